@@ -242,8 +242,30 @@ void Tvtq45::NoteLiveRead(bool ok) {
   ShowLinkState();
 }
 
+namespace {
+
+// The path a COM name was resolved to and the device it leads to now.
+QString LineDeviceText(const rq30::LineReport& line) {
+  QString text = QString::fromLocal8Bit(line.path.c_str());
+  if (line.leadsTo.empty()) return text + QStringLiteral(" nevede na žádné zařízení");
+  if (line.leadsTo != line.path) text += QStringLiteral(" → ") + QString::fromLocal8Bit(line.leadsTo.c_str());
+  return text;
+}
+
+}  // namespace
+
 QString Tvtq45::LinkStateText() const {
-  if (windows_.port && !windows_.port->Port().IsOpen()) return QStringLiteral("port zavřen");
+  if (windows_.port && !windows_.port->Port().IsOpen()) {
+    // Which device the COM name meant, and why it is not open.
+    const rq30::LineReport& line = windows_.port->Line();
+    if (line.path.empty()) return QStringLiteral("port zavřen");
+    QString text = QStringLiteral("port zavřen: ") + LineDeviceText(line);
+    if (!line.reason.empty()) text += QStringLiteral(" (") + QString::fromLocal8Bit(line.reason.c_str()) + ')';
+    if (!line.group.empty()) {
+      text += QStringLiteral(", chybí členství ve skupině ") + QString::fromLocal8Bit(line.group.c_str());
+    }
+    return text;
+  }
   if (failedReads_ == 0) return QString();
   QString text = QStringLiteral("bez odezvy");
   if (lastGoodRead_.isValid()) text += QStringLiteral(" od ") + rq30::LongTimeText(lastGoodRead_.time());
@@ -252,6 +274,13 @@ QString Tvtq45::LinkStateText() const {
 
 void Tvtq45::ShowLinkState() {
   const QString text = LinkStateText();
+  if (windows_.port) {
+    const rq30::LineReport& line = windows_.port->Line();
+    pa_linka->setToolTip(QStringLiteral("Stav spojení s regulátorem") +
+                         (line.path.empty() ? QString()
+                                            : '\n' + QString::fromStdString(line.name) +
+                                                  QStringLiteral(": ") + LineDeviceText(line)));
+  }
   if (text == pa_linka->text()) return;
   pa_linka->setText(text);
   pa_linka->setVisible(!text.isEmpty());

@@ -31,6 +31,7 @@ const char kUsageText[] =
     "                     ISO dates); by default the environment's (LC_ALL,\n"
     "                     LC_NUMERIC, LC_TIME, LANG) as the program takes them\n"
     "  --trace            every telegram sent and received, in hex, on standard error\n"
+    "  --verbose          the device the port leads to, on standard error\n"
     "commands (each takes --help):\n"
     "  ident                          device type, firmware and firmware variant\n"
     "  scan [--from A] [--to B]       the addresses that answer a probe\n"
@@ -87,6 +88,7 @@ void AddGlobalOptions(CLI::App& app, Options& o, GlobalTexts& t) {
   app.add_option("--sa", t.sa);
   app.add_option("--locale", o.locale);
   app.add_flag("--trace", o.trace);
+  app.add_flag("--verbose", o.verbose);
   app.add_flag("--json", o.json);
   app.add_flag("-q,--quiet", o.quiet);
 }

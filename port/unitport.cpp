@@ -241,8 +241,7 @@ void Tport::OpenNumber(int number) {
   // The operator's own choice ends any waiting for a lost line.
   lostNumber_ = 0;
   try {
-    port_.ClosePort();
-    port_.OpenPort(number);
+    opener_.Open(number);
   } catch (...) {
     Select(ui->cb_com, 0);
     throw;
@@ -342,7 +341,7 @@ void Tport::KeepLineAlive() {
   if (lostNumber_ <= 0 || port_.IsOpen()) return;
   const int number = lostNumber_;
   try {
-    port_.OpenPort(number);
+    opener_.Reopen();
     lostNumber_ = 0;
     Select(ui->cb_com, number);
   } catch (...) {

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "bridge_messages.h"
+#include "cli_support.h"
+#include "line_opener.h"
 #include "link.h"
 #include "live_json.h"
 #include "mqtt_session.h"
@@ -72,24 +74,26 @@ class Controller {
     port_.SetBaudRate(line.baud);
   }
 
-  // True when the line is open, opening it if needed.
+  // True when the line is open, opening it if needed: the first time as
+  // the command line named it, then always the same path again.
   bool Open() {
     if (port_.IsOpen()) return true;
     try {
-      const std::string& p = line_.port;
-      const bool comName = p.size() > 3 && p.compare(0, 3, "COM") == 0 &&
-                           p.find_first_not_of("0123456789", 3) == std::string::npos;
-      if (comName) {
-        port_.OpenPort(std::atoi(p.c_str() + 3));
+      if (opener_.Resolved()) {
+        opener_.Reopen();
       } else {
-        port_.OpenPath(p);
+        opener_.Open(line_.port);
       }
     } catch (const std::exception& e) {
-      if (!reportedClosed_) io_.err << "rq30ctl: " << e.what() << "; trying again every sample\n";
+      if (!reportedClosed_) {
+        io_.err << "rq30ctl: " << OpenFailure(e.what(), opener_.Report())
+                << "; trying the same path again every sample\n";
+      }
       reportedClosed_ = true;
       return false;
     }
-    if (reportedClosed_) io_.err << "rq30ctl: line " << line_.port << " open again\n";
+    io_.err << "rq30ctl: line " << (reportedClosed_ ? "open again, " : "")
+            << DescribeLine(opener_.Report()) << '\n';
     reportedClosed_ = false;
     watched_.Reset();
     return true;
@@ -115,6 +119,7 @@ class Controller {
   Io& io_;
   TableImage image_{};
   SerialPort port_;
+  LineOpener opener_{port_};
   WatchedPort watched_;
   std::unique_ptr<TracePort> trace_;
   Link link_;
