@@ -17,6 +17,7 @@
 #include "mqtt_session.h"
 #include "serial_port.h"
 #include "trace_port.h"
+#include "watched_port.h"
 
 namespace rq30::cli {
 
@@ -28,32 +29,6 @@ const char kShortUsage[] =
     "usage: rq30ctl [--port P] [--baud B] [--da A] [--sa A] bridge --broker URL [--topic PREFIX]\n"
     "       [--interval S] [--user U --password-file F] [--cafile F] [--cert F --key F]\n"
     "       [--insecure] [--ha-discovery [PREFIX]]      (rq30ctl bridge --help)\n";
-
-// Passes everything to the line and remembers when the operating system
-// failed a read or write: the device has gone (an adapter pulled), which a
-// silent controller never causes.
-class WatchedPort : public Port {
- public:
-  explicit WatchedPort(Port& line) : line_(line) {}
-  bool ReadPort(uint8_t* buffer, int n, int& got) override {
-    return Note(line_.ReadPort(buffer, n, got));
-  }
-  bool WritePort(const uint8_t* buffer, int n, int& written) override {
-    return Note(line_.WritePort(buffer, n, written));
-  }
-  void PurgeReceive() override { line_.PurgeReceive(); }
-  void PurgeTransmit() override { line_.PurgeTransmit(); }
-  bool Failed() const { return failed_; }
-  void Reset() { failed_ = false; }
-
- private:
-  bool Note(bool ok) {
-    failed_ = failed_ || !ok;
-    return ok;
-  }
-  Port& line_;
-  bool failed_ = false;
-};
 
 // The controller on its line: opened at start, reopened once per sample
 // after the device has gone, read-only.
