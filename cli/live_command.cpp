@@ -26,8 +26,6 @@ using Clock = std::chrono::system_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr int kLiveTable = 11;
-
 // One sample as the program's log records it: the panel texts, time, date.
 std::string LiveLine(const TableImage& image, const LocaleTexts& texts, const std::tm& at) {
   const LiveTable& live = image.live;

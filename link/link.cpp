@@ -37,7 +37,6 @@ constexpr int kShortAckSize = 6;
 constexpr int kMaxReply = 255;
 constexpr int kLengthFieldEnd = 3;  // 68 LE LE
 constexpr int kForeignReadSize = 254;
-constexpr int kRecordTable = 12;
 constexpr int kRecordBlockBytes = 64;
 // The line waits 2 ms per byte plus 500 ms for a read: a single read of the
 // longest reply gives a slow controller 1010 ms to start answering.
@@ -480,6 +479,18 @@ int Link::StoreToEeprom() {
   Finish();
   SendRequest();
   return ReceiveAcknowledgement() ? 1 : 0;
+}
+
+// No controller answers the broadcast address, so waiting for an
+// acknowledgement would only repeat the store to every controller twice
+// more before calling it failed.
+int Link::SendStoreToEeprom() {
+  le_ = 4;
+  Header(kFcWrite);
+  tx_[7] = kCmdStoreEeprom;
+  Finish();
+  exchangeAckCode_ = 0;
+  return SendRequest() ? 1 : 0;
 }
 
 int Link::ProbeAddress() {

@@ -11,17 +11,12 @@
 #include <string>
 
 #include "port.h"
+#include "protocol.h"
 #include "table_image.h"
 
 namespace rq30 {
 
-constexpr int kBroadcastAddress = 127;
 constexpr int kBufferSize = 256;
-
-// Fixed pauses of the exchanges, in milliseconds.
-constexpr int kPauseAfterShortRead = 100;
-constexpr int kPauseBeforeRecordBlock = 270;
-constexpr int kPauseAfterRecordBlock = 300;
 
 class Link {
  public:
@@ -49,6 +44,9 @@ class Link {
   int ReadFirmwareVersion();
   int ReadForeignIdent();
   int StoreToEeprom();
+  // The store request sent once, nothing read: for the broadcast address,
+  // which no controller acknowledges. 1 when the request was written.
+  int SendStoreToEeprom();
   int ProbeAddress();
 
   void SetDeviceAddress(int address) { da_ = static_cast<uint8_t>(address); }

@@ -6,9 +6,13 @@ namespace rq30 {
 
 std::string SerialPort::PortName(int number) { return "COM" + std::to_string(number); }
 
-void SerialPort::OpenPort(int number) { OpenDevice(DevicePath(number), PortName(number), number); }
+void SerialPort::OpenPort(int number) {
+  OpenDevice(DevicePath(number), PortName(number), number);
+}
 
-void SerialPort::OpenPath(const std::string& path) { OpenDevice(path, path, number_); }
+void SerialPort::OpenPath(const std::string& path) {
+  OpenDevice(path, path, number_);
+}
 
 void SerialPort::OpenDevice(const std::string& path, const std::string& name, int number) {
   OsClose();

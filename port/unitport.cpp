@@ -16,11 +16,12 @@ namespace {
 
 const int kRates[] = {110,   300,   600,   1200,   2400,   4800,   9600,
                       19200, 38400, 56000, 57600, 115200, 128000, 256000};
-constexpr int kScanEnd = 127;  // the broadcast address is never probed
+constexpr int kScanEnd = rq30::kBroadcastAddress;  // the broadcast address is never probed
 constexpr int kGridColumns = 16;
-constexpr int kLastAddress = 126;
 
-int ValidAddress(int address) { return address >= 0 && address <= kLastAddress ? address : 0; }
+int ValidAddress(int address) {
+  return rq30::IsDeviceAddress(address) ? address : 0;
+}
 
 // Eats the clicks meant for the scan grid's cells.
 class NoClicks : public QObject {
@@ -47,7 +48,7 @@ Tport::Tport(rq30::SettingsStore& store, rq30::Link& link, QWidget* parent)
   ui->lb_device->setMinimumHeight(ui->lb_device->fontMetrics().height());
   AddDevicePicker();
   setFixedSize(sizeHint());
-  for (int i = 0; i <= 126; ++i) {
+  for (int i = rq30::kFirstDeviceAddress; i <= rq30::kLastDeviceAddress; ++i) {
     ui->cb_da->addItem(QString::number(i));
     ui->cb_sa->addItem(QString::number(i));
   }
