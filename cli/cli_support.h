@@ -141,9 +141,9 @@ void CheckWriteValues(const CommandArgs& a, int table, const LocaleTexts& texts)
 int IdentCommand(Session& s, Io& io);
 int ScanCommand(Session& s, const CommandArgs& a, Io& io);
 int ReadCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
-int WriteCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts);
+int WriteCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
 int ProbeCommand(Session& s, Io& io);
-int EepromCommand(Session& s);
+int EepromCommand(Session& s, Io& io);
 int ParamsCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
 int ClockCommand(Session& s, const CommandArgs& a, Io& io);
 int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
