@@ -248,7 +248,8 @@ namespace {
 QString LineDeviceText(const rq30::LineReport& line) {
   QString text = QString::fromLocal8Bit(line.path.c_str());
   if (line.leadsTo.empty()) return text + QStringLiteral(" nevede na žádné zařízení");
-  if (line.leadsTo != line.path) text += QStringLiteral(" → ") + QString::fromLocal8Bit(line.leadsTo.c_str());
+  if (line.leadsTo != line.path)
+    text += QStringLiteral(" → ") + QString::fromLocal8Bit(line.leadsTo.c_str());
   return text;
 }
 
@@ -260,9 +261,11 @@ QString Tvtq45::LinkStateText() const {
     const rq30::LineReport& line = windows_.port->Line();
     if (line.path.empty()) return QStringLiteral("port zavřen");
     QString text = QStringLiteral("port zavřen: ") + LineDeviceText(line);
-    if (!line.reason.empty()) text += QStringLiteral(" (") + QString::fromLocal8Bit(line.reason.c_str()) + ')';
+    if (!line.reason.empty())
+      text += QStringLiteral(" (") + QString::fromLocal8Bit(line.reason.c_str()) + ')';
     if (!line.group.empty()) {
-      text += QStringLiteral(", chybí členství ve skupině ") + QString::fromLocal8Bit(line.group.c_str());
+      text += QStringLiteral(", chybí členství ve skupině ") +
+              QString::fromLocal8Bit(line.group.c_str());
     }
     return text;
   }
@@ -277,9 +280,10 @@ void Tvtq45::ShowLinkState() {
   if (windows_.port) {
     const rq30::LineReport& line = windows_.port->Line();
     pa_linka->setToolTip(QStringLiteral("Stav spojení s regulátorem") +
-                         (line.path.empty() ? QString()
-                                            : '\n' + QString::fromStdString(line.name) +
-                                                  QStringLiteral(": ") + LineDeviceText(line)));
+                         (line.path.empty()
+                              ? QString()
+                              : QStringLiteral("\n") + QString::fromStdString(line.name) +
+                                    QStringLiteral(": ") + LineDeviceText(line)));
   }
   if (text == pa_linka->text()) return;
   pa_linka->setText(text);

@@ -44,8 +44,8 @@ class Tport : public QDialog {
 
   // Called once per working tick of the live cycle. A line whose device has
   // gone is closed, and a line lost so is opened again on the path its COM
-  // name led to at the operator's open (never another) until it is back. The first failed reopen after a loss throws the open
-  // error; the later ones are quiet.
+  // name led to at the operator's open (never another) until it is back. The first failed reopen
+  // after a loss throws the open error; the later ones are quiet.
   void KeepLineAlive();
   // Where the device picker looks for serial devices ("/dev"; tests lay
   // out a folder of their own).

@@ -120,17 +120,18 @@ class LiveCycleTest : public QObject {
     Find<QCheckBox>(main, "check_auto")->setChecked(true);
     second();
     QCOMPARE(Find<QLabel>(main, "pa_measure")->text(), QString("21,50"));
-    QVERIFY(Find<QLabel>(main, "pa_linka")->toolTip().contains(
-        QString::fromStdString("COM1: " + link + " → /dev/pts/")));
+    QVERIFY(Find<QLabel>(main, "pa_linka")
+                ->toolTip()
+                .contains(QString::fromStdString("COM1: " + link + " → /dev/pts/")));
 
     p.tamper->PullPlug();
     p.mapping.Remove();
     for (int s = 0; s < 4; ++s) second();
     QTRY_COMPARE(p.dialogs.Messages().size(), size_t(1));
     QCOMPARE(p.dialogs.Messages()[0].text, QString("Sériový port COM1 nelze otevřít"));
-    QCOMPARE(LinkState(p), QString::fromStdString("port zavřen: " + link +
-                                                  " nevede na žádné zařízení (" +
-                                                  std::strerror(ENOENT) + ")"));
+    QCOMPARE(LinkState(p),
+             QString::fromStdString("port zavřen: " + link + " nevede na žádné zařízení (" +
+                                    std::strerror(ENOENT) + ")"));
     QVERIFY(opened.paths.size() >= 4);
 
     p.tamper = std::make_unique<LineTamper>(p.server.SlavePath());
