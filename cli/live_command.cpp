@@ -11,8 +11,8 @@
 #include "cli_support.h"
 #include "cp1250.h"
 #include "json_output.h"
+#include "live_cycle.h"
 #include "measurement_log.h"
-#include "number_text.h"
 #include "safe_file.h"
 #if RQ30_WITH_JSON
 #include "live_json.h"
@@ -26,13 +26,13 @@ using Clock = std::chrono::system_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// One sample as the program's log records it: the panel texts, time, date.
-std::string LiveLine(const TableImage& image, const LocaleTexts& texts, const std::tm& at) {
-  const LiveTable& live = image.live;
-  return RecordLine(FormatFixed(live.measured, 5, 2, texts.point),
-                    FormatFixed(live.setpoint, 5, 2, texts.point),
-                    FormatFixed(live.output * 0.1, 4, 1, texts.point),
-                    live.fault != 0 ? "PORUCHA" : "není porucha", texts.Time(at), texts.Date(at));
+// The texts of the chosen locale that a record carries.
+RecordTexts RecordTextsOf(const LocaleTexts& texts) {
+  RecordTexts r;
+  r.point = texts.point;
+  r.time = [&texts](const std::tm& t) { return texts.Time(t); };
+  r.date = [&texts](const std::tm& t) { return texts.Date(t); };
+  return r;
 }
 
 // The log file: created whole with its header (through a temporary file, so
@@ -91,6 +91,7 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
   // (a read that outlasted the interval) is not taken late: the next one
   // waits for its own second.
   Clock::time_point next = NextWholeSecond(io.clock());
+  const RecordTexts recordTexts = RecordTextsOf(texts);
   int failed = 0;
   for (int n = 0; (count == 0 || n < count) && !io.interrupted(); ++n) {
     if (interval > 0) {
@@ -99,7 +100,7 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
     }
     const Clock::time_point at = interval > 0 ? next : io.clock();
     if (s.link.ReadTable(kLiveTable)) {
-      const std::string line = LiveLine(s.image, texts, LocalTime(at));
+      const std::string line = RecordText(s.image.live, recordTexts, LocalTime(at));
       if (s.options.json) {
 #if RQ30_WITH_JSON
         PrintJson(io.out, LiveJson(s.image.live, Clock::to_time_t(at)));
