@@ -100,6 +100,9 @@ paramset/load_sequence.cpp @@ 1 @@   for (int program = 0; program < kPrograms; 
 paramset/write_sequence.cpp @@ 1 @@   if (type == kTypeRamp) { @@   if (type == kTypeSp) { @@ ramp start values not written
 paramset/param_values.cpp @@ 1 @@   return FormatFixed(value, 5, 2, decimalSeparator); @@   return FormatFixed(value, 4, 2, decimalSeparator); @@ parameter values at four significant digits
 paramset/param_file.cpp @@ 1 @@     if (key.startTime && variant == 2) continue; @@  @@ start time loaded for firmware 2
+link/link_worker.cpp @@ 1 @@   if (stopping_ || liveWaiting_) return false; @@   if (stopping_) return false; @@ link worker: a live read queued again while one still waits
+link/link_worker.cpp @@ 2 @@   pause(milliseconds); @@  @@ link worker: no pause again after a live read served in a gap
+link/link_worker.cpp @@ 1 @@     if (stopping_ && runningKind_ == Kind::kRead) throw Stopped{}; @@  @@ link worker: a reading job takes its next pause after the program ended
 EOF
 }
 
