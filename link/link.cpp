@@ -297,6 +297,7 @@ void Link::PurgeAfterFailure() {
 }
 
 int Link::ReadTable(int table) {
+  Enter();
   if (table < 0 || table >= kTableCount) {
     // No length is known for such a table, so nothing can be asked for.
     Report("Chyba, číslo tabulky mimo rozsah.", "Sériový Port");
@@ -321,6 +322,7 @@ int Link::ReadTable(int table) {
 }
 
 int Link::WriteTable(int table) {
+  Enter();
   if (!LayoutOf(table).encodable) {
     Report("Nepředvídaná chyba, špatně zadaná tabulka", "DATA");
     return 0;
@@ -357,6 +359,7 @@ bool ProgramInRange(int variant, int program) {
 }  // namespace
 
 int Link::ReadProgramBlock(int variant, int program, int table) {
+  Enter();
   // A program number from outside 0..9 must never become an index or offset.
   if (!ProgramInRange(variant, program)) return 0;
   const BlockShape shape = ProgramBlockShape(variant, program);
@@ -383,6 +386,7 @@ int Link::ReadProgramBlock(int variant, int program, int table) {
 }
 
 int Link::WriteProgramBlock(int variant, int program, int table) {
+  Enter();
   if (!ProgramInRange(variant, program)) return 0;
   const BlockShape shape = ProgramBlockShape(variant, program);
   BlockRequest(kFcWrite, kCmdWriteBlock, table, shape.length, shape.offset);
@@ -402,6 +406,7 @@ int Link::WriteProgramBlock(int variant, int program, int table) {
 }
 
 int Link::ReadRecordBlock(int block) {
+  Enter();
   if (block < 0 || block >= kRecordValues / 16) return 0;
   BlockRequest(kFcRead, kCmdReadBlock, kRecordTable, kRecordBlockBytes,
                kRecordBlockBytes * block + 1);  // + 1 skips the ring index byte
@@ -432,6 +437,7 @@ void CopyIdentText(const uint8_t* rx, char (&text)[kIdentTextSize]) {
 }  // namespace
 
 int Link::ReadDeviceType() {
+  Enter();
   le_ = 4;
   Header(kFcRead);
   tx_[7] = kCmdIdentify;
@@ -443,6 +449,7 @@ int Link::ReadDeviceType() {
 }
 
 int Link::ReadFirmwareVersion() {
+  Enter();
   le_ = 4;
   Header(kFcRead);
   tx_[7] = kCmdFirmware;
@@ -456,6 +463,7 @@ int Link::ReadFirmwareVersion() {
 // A device of another kind answers the identification request in its own
 // format; only its length byte is looked at.
 int Link::ReadForeignIdent() {
+  Enter();
   le_ = 4;
   Header(kFcRead);
   tx_[7] = kCmdIdentify;
@@ -473,6 +481,7 @@ int Link::ReadForeignIdent() {
 }
 
 int Link::StoreToEeprom() {
+  Enter();
   le_ = 4;
   Header(kFcWrite);
   tx_[7] = kCmdStoreEeprom;
@@ -494,6 +503,7 @@ int Link::SendStoreToEeprom() {
 }
 
 int Link::ProbeAddress() {
+  Enter();
   tx_[0] = kStartShort;
   tx_[1] = da_;
   tx_[2] = sa_;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <algorithm>
+#include <stdexcept>
 
 #include "com_device_links.h"
 #include "com_device_names.h"
@@ -333,26 +334,35 @@ void Tport::tl_okClick() {
   accept();
 }
 
-void Tport::KeepLineAlive() {
+void Tport::KeepLineAlive() { ShowLineCheck(CheckLine()); }
+
+Tport::LineCheck Tport::CheckLine() {
+  LineCheck check;
   if (port_.IsOpen() && port_.LineLost()) {
     lostNumber_ = port_.PortNumber();
     lossReported_ = false;
     port_.ClosePort();
   }
-  if (lostNumber_ <= 0 || port_.IsOpen()) return;
+  if (lostNumber_ <= 0 || port_.IsOpen()) return check;
   const int number = lostNumber_;
+  check.tried = true;
+  check.number = number;
   try {
     opener_.Reopen();
     lostNumber_ = 0;
-    Select(ui->cb_com, number);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Still the operator's port: the list and the stored choice keep it.
     port_.SetPortNumber(number);
-    Select(ui->cb_com, number);
-    if (lossReported_) return;
+    if (!lossReported_) check.error = e.what();
     lossReported_ = true;
-    throw;
   }
+  return check;
+}
+
+void Tport::ShowLineCheck(const LineCheck& check) {
+  if (!check.tried) return;
+  Select(ui->cb_com, check.number);
+  if (!check.error.empty()) throw std::runtime_error(check.error);
 }
 
 void Tport::done(int result) {

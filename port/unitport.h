@@ -47,6 +47,16 @@ class Tport : public QDialog {
   // name led to at the operator's open (never another) until it is back. The first failed reopen
   // after a loss throws the open error; the later ones are quiet.
   void KeepLineAlive();
+  // The same in two halves, for a line owned by the link worker: the line's
+  // half runs on the worker (it closes a lost line and opens it again), the
+  // window's half shows its outcome (the port list, the error box once).
+  struct LineCheck {
+    bool tried = false;  // a lost line was opened again, or tried
+    int number = 0;
+    std::string error;   // the opening's error, to be reported
+  };
+  LineCheck CheckLine();
+  void ShowLineCheck(const LineCheck& check);
   // Where the device picker looks for serial devices ("/dev"; tests lay
   // out a folder of their own).
   void SetDeviceFolder(const std::string& folder) { deviceFolder_ = folder; }
