@@ -336,7 +336,7 @@ QString Tvtq45::LinkStateText() const {
 void Tvtq45::ShowLinkState() {
   const QString text = LinkStateText();
   if (windows_.port) {
-    const rq30::LineReport& line = windows_.port->Line();
+    const rq30::LineReport& line = worker_ ? portLine_ : windows_.port->Line();
     pa_linka->setToolTip(QStringLiteral("Stav spojení s regulátorem") +
                          (line.path.empty()
                               ? QString()
