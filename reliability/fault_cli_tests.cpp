@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -174,7 +176,9 @@ TEST(Rq30ctlOnAFaultyLine, PulledAdapterIsAnOpenFailureUntilItIsBack) {
   line.tamper->PullPlug();
   const CtlRun gone = Rq30ctl("probe", line.Folder());
   EXPECT_EQ(gone.status, 6);  // the port could not be opened
-  EXPECT_EQ(gone.err, "rq30ctl: Sériový port COM1 nelze otevřít\n");
+  // The message names the link COM1 was and that it leads nowhere now.
+  EXPECT_EQ(gone.err, "rq30ctl: Sériový port COM1 nelze otevřít (COM1: " + line.line.mapping.Path() +
+                          " leads to no device: " + std::strerror(ENOENT) + ")\n");
   EXPECT_EQ(gone.out, "");
 
   line.tamper = std::make_unique<LineTamper>(line.line.server.SlavePath());

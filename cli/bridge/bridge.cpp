@@ -60,13 +60,15 @@ class Controller {
         opener_.Open(line_.port);
       }
     } catch (const std::exception& e) {
-      if (!reportedClosed_) {
+      if (!openFailureReported_) {
         io_.err << "rq30ctl: " << OpenFailure(e.what(), opener_.Report())
                 << "; trying the same path again every sample\n";
       }
+      openFailureReported_ = true;
       reportedClosed_ = true;
       return false;
     }
+    openFailureReported_ = false;
     io_.err << "rq30ctl: line " << (reportedClosed_ ? "open again, " : "")
             << DescribeLine(opener_.Report()) << '\n';
     reportedClosed_ = false;
@@ -99,6 +101,7 @@ class Controller {
   std::unique_ptr<TracePort> trace_;
   Link link_;
   bool reportedClosed_ = false;
+  bool openFailureReported_ = false;  // once per loss, the device and why
 };
 
 std::string HostName() {

@@ -3,10 +3,12 @@
 // nothing else; files that are no sound set are refused before any write.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "cli.h"
 #include "controller_memory.h"
@@ -455,13 +457,27 @@ TEST(Broadcast, RefusedBeforeAnythingIsSent) {
 TEST(Broadcast, TheEepromStoreGoesToEveryControllerOnce) {
   SimLine line(Controller(3, 0));
   const TableImage before = Memory(line);
-  const Result r = Ctl({"--da", "127", "eeprom"});
+  const Result r = Ctl({"--da", "127", "--trace", "eeprom"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "EEPROM: sent to every controller (broadcast address 127), unconfirmed\n");
-  EXPECT_EQ(line.WithModel([](sim::ControllerModel& m) { return m.EepromStores(); }), 1);
-  const std::vector<sim::Request> requests = line.Requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(int(requests[0].address), 127);
+  // The command does not wait for the simulator to take the request in.
+  auto stores = [&line] {
+    return line.WithModel([](sim::ControllerModel& m) { return m.EepromStores(); });
+  };
+  for (int i = 0; i < 200 && stores() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(stores(), 1);
+  // One telegram on the line (the trace's "ms >" lines), and it is the
+  // store request to 127 from computer address 0.
+  std::size_t sent = 0;
+  for (std::size_t at = r.err.find(" ms >"); at != std::string::npos;
+       at = r.err.find(" ms >", at + 1)) {
+    ++sent;
+  }
+  EXPECT_EQ(sent, 1u) << r.err;
+  EXPECT_NE(r.err.find("> 68 04 04 68 7F 00 63 06 E8 16"), std::string::npos) << r.err;
   EXPECT_TRUE(SameMemory(Memory(line), before));
 }
 
