@@ -314,6 +314,10 @@ TEST(Bridge, EveryControllerOfTheLineAndOneThatFallsSilent) {
   line.WithModelAt(2, [](sim::ControllerModel& m) { return m.Injected().dropReplies = 1000000; });
   ASSERT_TRUE(sub.WaitForMessage(topic.at(2) + "/status", "no-reply", 10s, from))
       << ReadText(dir + "/bridge.err");
+  // That first failed read cost the link's repeats, once: the round it
+  // was in ends late. From the next round on the others keep the grid.
+  from = sub.Count();
+  ASSERT_TRUE(sub.WaitFor([&](const auto& all) { return !livesIn(all, 1, from).empty(); }, 5s));
   from = sub.Count();
   line.WithModelAt(2, [](sim::ControllerModel& m) {
     m.ClearRequests();
