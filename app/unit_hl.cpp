@@ -43,6 +43,33 @@ int32_t Within(int32_t value, int32_t low, int32_t high, int32_t fallback) {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+std::tm CalendarTime(const QDateTime& t) {
+  std::tm c{};
+  c.tm_year = t.date().year() - 1900;
+  c.tm_mon = t.date().month() - 1;
+  c.tm_mday = t.date().day();
+  c.tm_wday = t.date().dayOfWeek() % 7;
+  c.tm_yday = t.date().dayOfYear() - 1;
+  c.tm_hour = t.time().hour();
+  c.tm_min = t.time().minute();
+  c.tm_sec = t.time().second();
+  c.tm_isdst = -1;
+  return c;
+}
+
+// The texts of the user's regional settings, as the window shows them now.
+rq30::RecordTexts WindowTexts() {
+  rq30::RecordTexts texts;
+  texts.point = rq30::DecimalSeparator();
+  texts.time = [](const std::tm& t) {
+    return Utf8(rq30::LongTimeText(QTime(t.tm_hour, t.tm_min, t.tm_sec)));
+  };
+  texts.date = [](const std::tm& t) {
+    return Utf8(rq30::ShortDateText(QDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday)));
+  };
+  return texts;
+}
+
 }  // namespace
 
 Tvtq45::Tvtq45(rq30::TableImage& image, rq30::Link& link, QWidget* parent)
@@ -113,8 +140,7 @@ void Tvtq45::FormCreate() {
   // A setting of the wrong type stops the restoring at that key; what was
   // not restored keeps its design value for this run.
   rq30::Guarded([&] { RestoreSettings(); });
-  recordTicks_ = 0;
-  saveTicks_ = 0;
+  cycle_.ResetCounts();
 }
 
 void Tvtq45::RestoreSettings() {
@@ -152,6 +178,7 @@ void Tvtq45::SetRecordingPanels(int rate, int unit, int saveMinutes) {
   rateTag_ = rate;
   unitTag_ = unit;
   saveTag_ = saveMinutes;
+  cycle_.SetPeriods(rate * unit, saveMinutes);
   ui->pa_zaznam->setText(QString::number(rate));
   ui->pa_soubor->setText(QString::number(saveMinutes));
   ui->pa_jednotky->setText(unit == 1 ? QStringLiteral("s") : QStringLiteral("min"));
@@ -210,18 +237,16 @@ void Tvtq45::ShowRelays(uint8_t bits) {
 void Tvtq45::Timer1Timer() {
   const rq30::LiveCycleScope live;
   rq30::Guarded([&] {
-    const int second = clock_().time().second();
-    if (second == lastSecond_) return;
-    lastSecond_ = second;
+    if (!cycle_.NewSecond(clock_().time().second())) return;
     KeepLineAlive();
-    if (ui->check_demo->isChecked()) {
-      GenerateDemoSample();
-      return;
-    }
-    if (ui->check_auto->isChecked()) {
-      RecordSample();
-      if (ui->check_zapis->isChecked()) SaveLogPeriodically();
-    }
+    rq30::LiveCycle::Modes modes;
+    modes.demo = ui->check_demo->isChecked();
+    modes.autoRead = ui->check_auto->isChecked();
+    modes.writeFile = ui->check_zapis->isChecked();
+    const rq30::SecondWork work = cycle_.Work(modes);
+    if (work.demo) GenerateDemoSample();
+    if (work.sample) TakeSample();
+    if (work.save) SaveLog();
   });
 }
 
@@ -233,21 +258,13 @@ void Tvtq45::KeepLineAlive() {
 }
 
 void Tvtq45::NoteLiveRead(bool ok) {
-  if (ok) {
-    failedReads_ = 0;
-    lastGoodRead_ = clock_();
-  } else {
-    ++failedReads_;
-  }
+  cycle_.NoteRead(ok, CalendarTime(clock_()));
   ShowLinkState();
 }
 
 QString Tvtq45::LinkStateText() const {
-  if (windows_.port && !windows_.port->Port().IsOpen()) return QStringLiteral("port zavřen");
-  if (failedReads_ == 0) return QString();
-  QString text = QStringLiteral("bez odezvy");
-  if (lastGoodRead_.isValid()) text += QStringLiteral(" od ") + rq30::LongTimeText(lastGoodRead_.time());
-  return text + QStringLiteral(", nezdařených čtení: %1").arg(failedReads_);
+  const bool open = !windows_.port || windows_.port->Port().IsOpen();
+  return QString::fromStdString(cycle_.LinkStateText(open, WindowTexts()));
 }
 
 void Tvtq45::ShowLinkState() {
@@ -266,40 +283,35 @@ void Tvtq45::ShowLiveValues() {
   NoteLiveRead(ok);
   if (!ok && windows_.port && windows_.port->Port().LineLost()) KeepLineAlive();
   const rq30::LiveTable& live = image_.live;
-  ui->pa_measure->setText(rq30::FixedText(live.measured, 5, 2));
-  ui->pa_sp->setText(rq30::FixedText(live.setpoint, 5, 2));
+  const rq30::LiveTexts texts = rq30::TextsOf(live, rq30::DecimalSeparator());
+  ui->pa_measure->setText(QString::fromStdString(texts.measured));
+  ui->pa_sp->setText(QString::fromStdString(texts.setpoint));
   ui->bar_yout->setValue(std::clamp(live.output, 0, 1000));
-  ui->lb_yout->setText(rq30::FixedText(live.output * 0.1, 4, 1));
-  ui->lb_ts->setText(rq30::FixedText(live.terminal, 5, 2));
+  ui->lb_yout->setText(QString::fromStdString(texts.output));
+  ui->lb_ts->setText(QString::fromStdString(texts.terminal));
   ShowRelays(live.relays);
-  if (live.fault != 0) {
-    Paint(ui->pa_porucha, rq30::kRedColour);
-    ui->pa_porucha->setText(QStringLiteral("PORUCHA"));
-  } else {
-    Paint(ui->pa_porucha, rq30::kButtonFaceColour);
-    ui->pa_porucha->setText(QStringLiteral("není porucha"));
-  }
+  Paint(ui->pa_porucha, live.fault != 0 ? rq30::kRedColour : rq30::kButtonFaceColour);
+  ui->pa_porucha->setText(QString::fromStdString(texts.fault));
   AddChartPoint(live.measured);
 }
 
 void Tvtq45::RecordSample() {
-  if (++recordTicks_ < rateTag_ * unitTag_) return;
-  recordTicks_ = 0;
+  if (cycle_.CountRecord()) TakeSample();
+}
+
+// One read, its display and its record.
+void Tvtq45::TakeSample() {
   ShowLiveValues();
-  const QDateTime now = clock_();
-  log_.Append(rq30::RecordLine(Utf8(ui->pa_measure->text()), Utf8(ui->pa_sp->text()),
-                               Utf8(ui->lb_yout->text()), Utf8(ui->pa_porucha->text()),
-                               Utf8(rq30::LongTimeText(now.time())),
-                               Utf8(rq30::ShortDateText(now.date()))));
+  log_.Append(rq30::RecordText(image_.live, WindowTexts(), CalendarTime(clock_())));
 }
 
 void Tvtq45::SaveLogPeriodically() {
-  if (++saveTicks_ < saveTag_ * 60) return;
-  saveTicks_ = 0;
-  // Before the operator has chosen a file this is "Záznam Vtq45" in the
-  // working folder.
-  WriteLogAsking(logPath_);
+  if (cycle_.CountSave()) SaveLog();
 }
+
+// Before the operator has chosen a file this is "Záznam Vtq45" in the
+// working folder.
+void Tvtq45::SaveLog() { WriteLogAsking(logPath_); }
 
 void Tvtq45::StartNewMeasurement() {
   log_.Clear();
@@ -309,8 +321,7 @@ void Tvtq45::StartNewMeasurement() {
   ShowLiveValues();
   RecordSample();
   ClearChart();
-  recordTicks_ = 0;
-  saveTicks_ = 0;
+  cycle_.ResetCounts();
 }
 
 void Tvtq45::WriteLog(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "link.h"
+#include "live_cycle.h"
 #include "measurement_log.h"
 #include "settings_store.h"
 
@@ -108,6 +109,8 @@ class Tvtq45 : public QMainWindow {
   void WriteLog(const std::string& path);
   void WriteLogAsking(const std::string& path);
   bool MayReplace(const std::string& path) const;
+  void TakeSample();
+  void SaveLog();
   void NoteLiveRead(bool ok);
   void ShowLinkState();
   void KeepLineAlive();
@@ -132,9 +135,8 @@ class Tvtq45 : public QMainWindow {
   Clock clock_;
   QTimer Timer1;
 
-  int recordTicks_ = 0;
-  int saveTicks_ = 0;
-  int lastSecond_ = 0;
+  // The working second, the counts towards record and save, the link state.
+  rq30::LiveCycle cycle_;
 
   // The tags of the status panels: recording rate, its unit (1 s or 60 s)
   // and the file save interval in minutes.
@@ -148,9 +150,6 @@ class Tvtq45 : public QMainWindow {
   // any other existing file is asked about before it is replaced.
   std::set<std::string> ownFiles_;
 
-  // Live reads that failed since the last good one, and when that was.
-  int failedReads_ = 0;
-  QDateTime lastGoodRead_;
   QLabel* pa_linka = nullptr;  // link state, in the status bar
 
   rq30::LineChart* Chart1;  // owned by the chart area

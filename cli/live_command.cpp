@@ -13,8 +13,8 @@
 #include "cli_support.h"
 #include "cp1250.h"
 #include "json_output.h"
+#include "live_cycle.h"
 #include "measurement_log.h"
-#include "number_text.h"
 #include "safe_file.h"
 #if RQ30_WITH_JSON
 #include "live_formats.h"
@@ -31,13 +31,13 @@ using std::chrono::seconds;
 
 constexpr int kLiveTable = 11;
 
-// One sample as the program's log records it: the panel texts, time, date.
-std::string LiveLine(const TableImage& image, const LocaleTexts& texts, const std::tm& at) {
-  const LiveTable& live = image.live;
-  return RecordLine(FormatFixed(live.measured, 5, 2, texts.point),
-                    FormatFixed(live.setpoint, 5, 2, texts.point),
-                    FormatFixed(live.output * 0.1, 4, 1, texts.point),
-                    live.fault != 0 ? "PORUCHA" : "není porucha", texts.Time(at), texts.Date(at));
+// The texts of the chosen locale that a record carries.
+RecordTexts RecordTextsOf(const LocaleTexts& texts) {
+  RecordTexts r;
+  r.point = texts.point;
+  r.time = [&texts](const std::tm& t) { return texts.Time(t); };
+  r.date = [&texts](const std::tm& t) { return texts.Date(t); };
+  return r;
 }
 
 // The log file: created whole with its header (through a temporary file, so
@@ -133,6 +133,7 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
   // (a read that outlasted the interval) is not taken late: the next one
   // waits for its own second.
   Clock::time_point next = NextWholeSecond(io.clock());
+  const RecordTexts recordTexts = RecordTextsOf(texts);
   int failed = 0;
   for (int n = 0; (count == 0 || n < count) && !io.interrupted(); ++n) {
     if (interval > 0) {
@@ -154,7 +155,7 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
                << " missed)\n";
         continue;
       }
-      const std::string line = LiveLine(s.image, texts, LocalTime(at));
+      const std::string line = RecordText(s.image.live, recordTexts, LocalTime(at));
 #if RQ30_WITH_JSON
       const std::time_t when = Clock::to_time_t(at);
       if (format == "json") {
@@ -171,8 +172,9 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
         io.out << CsvRow(s.image.live, da, when) << std::endl;
       }
 #endif
-      if (format == "text")
+      if (format == "text") {
         io.out << (several ? std::to_string(da) + ": " : "") << line << std::endl;
+      }
       if (!io.out) throw FileError("cannot write the standard output");
       if (log) log->Append(line);
     }
