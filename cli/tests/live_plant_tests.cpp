@@ -313,6 +313,8 @@ TEST_F(ThreeOnALine, AddressListsAreTakenWholeOrRefused) {
   for (const auto& c : refused) {
     std::vector<std::string> args = {"--port", "COM1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    // A command let through by mistake ends after one sample.
+    if (c.args.back() == "live") args.insert(args.end(), {"--count", "1", "--interval", "0"});
     const Output o = Ctl(args);
     EXPECT_EQ(o.code, 2) << c.fault;
     EXPECT_NE(o.err.find(c.fault), std::string::npos) << o.err;
