@@ -19,3 +19,9 @@ ProgramWindows::ProgramWindows(rq30::TableImage& image, rq30::Link& link)
   windows.loader = &loader;
   main.SetWindows(windows);
 }
+
+void ProgramWindows::SetWorker(rq30::LinkWorker* worker) {
+  main.SetWorker(worker);
+  loader.SetWorker(worker);
+  records.SetWorker(worker);
+}

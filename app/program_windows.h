@@ -16,8 +16,14 @@
 #include "unitport.h"
 #include "unitzaznam.h"
 
+namespace rq30 {
+class LinkWorker;
+}
+
 struct ProgramWindows {
   ProgramWindows(rq30::TableImage& image, rq30::Link& link);
+  // Hands the link worker to the windows whose exchanges run on it.
+  void SetWorker(rq30::LinkWorker* worker);
 
   Tvtq45 main;
   Tport port;

@@ -15,6 +15,8 @@
 #include "locale_texts.h"
 #include "demo_data.h"
 #include "line_chart.h"
+#include "link_worker.h"
+#include "worker_calls.h"
 #include "load_form.h"
 #include "unitmenumod.h"
 #include "live_boxes.h"
@@ -117,7 +119,7 @@ Tvtq45::Tvtq45(rq30::TableImage& image, rq30::Link& link, QWidget* parent)
   connect(ui->mn_ulozit, &QAction::triggered, this, [this] { rq30::Guarded([&] { Save(); }); });
   connect(ui->mn_ulozitjako, &QAction::triggered, this, [this] { rq30::Guarded([&] { SaveAs(); }); });
   connect(ui->mn_exit, &QAction::triggered, this, [this] { rq30::Guarded([&] { mn_exitClick(); }); });
-  connect(ui->mn_port, &QAction::triggered, this, [this] { ShowModal(windows_.port); });
+  connect(ui->mn_port, &QAction::triggered, this, [this] { mn_portClick(); });
   connect(ui->mn_parametry, &QAction::triggered, this, [this] { rq30::Guarded([&] { mn_parametryClick(); }); });
   connect(ui->mn_zaznam, &QAction::triggered, this, [this] { ShowModal(windows_.records); });
   connect(ui->mn_barva, &QAction::triggered, this, [this] { rq30::Guarded([&] { mn_barvaClick(); }); });
@@ -134,6 +136,14 @@ Tvtq45::Tvtq45(rq30::TableImage& image, rq30::Link& link, QWidget* parent)
 }
 
 Tvtq45::~Tvtq45() = default;
+
+void Tvtq45::SetWorker(rq30::LinkWorker* worker) {
+  worker_ = worker;
+  if (windows_.port) {
+    portOpen_ = windows_.port->Port().IsOpen();
+    portLine_ = windows_.port->Line();
+  }
+}
 
 void Tvtq45::FormCreate() {
   settingsStore_ = rq30::OpenSettingsStore();
@@ -251,9 +261,37 @@ void Tvtq45::Timer1Timer() {
 }
 
 // A line whose device went away is closed, and reopened under its COM name
-// once per working tick until it is back.
+// once per working tick until it is back. With a worker the line's half runs
+// there, and a check still waiting is not posted again.
 void Tvtq45::KeepLineAlive() {
-  if (windows_.port) rq30::Guarded([&] { windows_.port->KeepLineAlive(); });
+  Tport* port = windows_.port;
+  if (port && !worker_) {
+    rq30::Guarded([&] { port->KeepLineAlive(); });
+  } else if (port && !lineCheckWaiting_) {
+    lineCheckWaiting_ = true;
+    struct LineState {
+      Tport::LineCheck check;
+      bool open = false;
+      rq30::LineReport line;
+    };
+    const bool posted = rq30::PostJob<LineState>(
+        *worker_, this,
+        [port] {
+          LineState state;
+          state.check = port->CheckLine();
+          state.open = port->Port().IsOpen();
+          state.line = port->Line();
+          return state;
+        },
+        [this, port](const LineState& state) {
+          lineCheckWaiting_ = false;
+          portOpen_ = state.open;
+          portLine_ = state.line;
+          rq30::Guarded([&] { port->ShowLineCheck(state.check); });
+          ShowLinkState();
+        });
+    if (!posted) lineCheckWaiting_ = false;
+  }
   ShowLinkState();
 }
 
@@ -262,13 +300,49 @@ void Tvtq45::NoteLiveRead(bool ok) {
   ShowLinkState();
 }
 
+namespace {
+
+// The path a COM name was resolved to and the device it leads to now.
+QString LineDeviceText(const rq30::LineReport& line) {
+  QString text = QString::fromLocal8Bit(line.path.c_str());
+  if (line.leadsTo.empty()) return text + QStringLiteral(" nevede na žádné zařízení");
+  if (line.leadsTo != line.path)
+    text += QStringLiteral(" → ") + QString::fromLocal8Bit(line.leadsTo.c_str());
+  return text;
+}
+
+}  // namespace
+
 QString Tvtq45::LinkStateText() const {
-  const bool open = !windows_.port || windows_.port->Port().IsOpen();
+  const bool open =
+      !windows_.port || (worker_ ? portOpen_ : windows_.port->Port().IsOpen());
+  if (!open) {
+    // Which device the COM name meant, and why it is not open. With a
+    // worker, as the worker last saw it: the line is its own.
+    const rq30::LineReport& line = worker_ ? portLine_ : windows_.port->Line();
+    if (line.path.empty()) return QStringLiteral("port zavřen");
+    QString text = QStringLiteral("port zavřen: ") + LineDeviceText(line);
+    if (!line.reason.empty())
+      text += QStringLiteral(" (") + QString::fromLocal8Bit(line.reason.c_str()) + ')';
+    if (!line.group.empty()) {
+      text += QStringLiteral(", chybí členství ve skupině ") +
+              QString::fromLocal8Bit(line.group.c_str());
+    }
+    return text;
+  }
   return QString::fromStdString(cycle_.LinkStateText(open, WindowTexts()));
 }
 
 void Tvtq45::ShowLinkState() {
   const QString text = LinkStateText();
+  if (windows_.port) {
+    const rq30::LineReport& line = worker_ ? portLine_ : windows_.port->Line();
+    pa_linka->setToolTip(QStringLiteral("Stav spojení s regulátorem") +
+                         (line.path.empty()
+                              ? QString()
+                              : QStringLiteral("\n") + QString::fromStdString(line.name) +
+                                    QStringLiteral(": ") + LineDeviceText(line)));
+  }
   if (text == pa_linka->text()) return;
   pa_linka->setText(text);
   pa_linka->setVisible(!text.isEmpty());
@@ -277,12 +351,42 @@ void Tvtq45::ShowLinkState() {
 
 void Tvtq45::tl_precistClick() { ShowLiveValues(); }
 
+// One read of the live values: at once without a worker, else on it, with
+// `then` called here when it has come back. False when a live read is still
+// waiting: it is not asked for twice.
+bool Tvtq45::ReadLive(std::function<void(const LiveRead&)> then) {
+  Tport* port = windows_.port;
+  auto read = [this, port] {
+    LiveRead r;
+    r.ok = link_.ReadTable(11) == 1;
+    r.lineLost = !r.ok && port && port->Port().LineLost();
+    r.live = image_.live;
+    return r;
+  };
+  if (!worker_) {
+    then(read());
+    return true;
+  }
+  return rq30::PostJob<LiveRead>(*worker_, this, read, std::move(then),
+                                 rq30::LinkWorker::Kind::kRead, true);
+}
+
 void Tvtq45::ShowLiveValues() {
-  // A failed read shows the last values read; the status bar tells.
-  const bool ok = link_.ReadTable(11) == 1;
-  NoteLiveRead(ok);
-  if (!ok && windows_.port && windows_.port->Port().LineLost()) KeepLineAlive();
-  const rq30::LiveTable& live = image_.live;
+  ReadLive([this, epoch = chartEpoch_](const LiveRead& read) { ShowRead(read, epoch); });
+}
+
+// A failed read shows the last values read; the status bar tells. A read
+// asked for before the chart was cleared adds no point to the new chart.
+void Tvtq45::ShowRead(const LiveRead& read, int chartEpoch) {
+  NoteLiveRead(read.ok);
+  if (read.lineLost) KeepLineAlive();
+  lastLive_ = read.live;
+  ShowPanels(lastLive_);
+  if (chartEpoch == chartEpoch_) AddChartPoint(lastLive_.measured);
+  FlushRecords();
+}
+
+void Tvtq45::ShowPanels(const rq30::LiveTable& live) {
   const rq30::LiveTexts texts = rq30::TextsOf(live, rq30::DecimalSeparator());
   ui->pa_measure->setText(QString::fromStdString(texts.measured));
   ui->pa_sp->setText(QString::fromStdString(texts.setpoint));
@@ -292,17 +396,28 @@ void Tvtq45::ShowLiveValues() {
   ShowRelays(live.relays);
   Paint(ui->pa_porucha, live.fault != 0 ? rq30::kRedColour : rq30::kButtonFaceColour);
   ui->pa_porucha->setText(QString::fromStdString(texts.fault));
-  AddChartPoint(live.measured);
 }
 
 void Tvtq45::RecordSample() {
   if (cycle_.CountRecord()) TakeSample();
 }
 
-// One read, its display and its record.
+// One read, its display and its record. The record keeps its second's
+// place in the log and takes the values of the next read that comes back:
+// its own, or, when a live read was still waiting for the line and this one
+// could not be asked for, that one's.
 void Tvtq45::TakeSample() {
+  pending_.push_back({CalendarTime(clock_()), measurement_});
   ShowLiveValues();
-  log_.Append(rq30::RecordText(image_.live, WindowTexts(), CalendarTime(clock_())));
+}
+
+// The waiting records with the values last read; those of a measurement
+// that has since been started afresh are dropped.
+void Tvtq45::FlushRecords() {
+  for (const PendingRecord& r : pending_) {
+    if (r.measurement == measurement_) log_.Append(rq30::RecordText(lastLive_, WindowTexts(), r.at));
+  }
+  pending_.clear();
 }
 
 void Tvtq45::SaveLogPeriodically() {
@@ -314,6 +429,7 @@ void Tvtq45::SaveLogPeriodically() {
 void Tvtq45::SaveLog() { WriteLogAsking(logPath_); }
 
 void Tvtq45::StartNewMeasurement() {
+  ++measurement_;
   log_.Clear();
   ownFiles_.clear();
   const QDateTime now = clock_();
@@ -392,11 +508,55 @@ void Tvtq45::mn_novyClick() {
 
 void Tvtq45::mn_exitClick() {
   Save();  // a failed write stops the exit here: line and window stay open
-  if (windows_.port) windows_.port->Port().ClosePort();
-  close();
+  if (!worker_) {
+    if (windows_.port) windows_.port->Port().ClosePort();
+    close();
+    return;
+  }
+  EndLine([this] {
+    if (windows_.port) windows_.port->Port().ClosePort();
+    close();
+  });
+}
+
+// The port dialog opens and closes the line itself: the worker keeps off
+// the line while it is open.
+void Tvtq45::mn_portClick() {
+  std::unique_ptr<rq30::LinkWorker::Hold> hold;
+  if (worker_) hold = std::make_unique<rq30::LinkWorker::Hold>(*worker_);
+  ShowModal(windows_.port);
+}
+
+// The end of the program with a worker: nothing further is sent; a read
+// ends after the exchange on the wire, a write to the controller runs to its
+// end first, and the status bar says so. The window goes on answering
+// meanwhile; `then` runs once the line is free.
+void Tvtq45::EndLine(std::function<void()> then) {
+  Timer1.stop();
+  if (worker_->Stop()) {
+    pa_linka->setText(QStringLiteral("Dokončuje se zápis do regulátoru, program pak skončí."));
+    pa_linka->setVisible(true);
+    Paint(pa_linka, kYellow);
+  }
+  auto* wait = new QTimer(this);
+  wait->setInterval(10);
+  connect(wait, &QTimer::timeout, this, [this, wait, then = std::move(then)] {
+    if (!worker_->WaitIdle(std::chrono::milliseconds(0))) return;
+    wait->stop();
+    wait->deleteLater();
+    FlushRecords();  // the seconds whose read never came back
+    then();
+  });
+  wait->start();
 }
 
 void Tvtq45::EndSession() {
+  if (worker_) {
+    // The program's loop ends right after this: the worker is joined
+    // then, a write it runs finished first.
+    worker_->Stop();
+    FlushRecords();
+  }
   if (LogFileChosen() && ui->check_zapis->isChecked()) {
     // Nobody is left to answer a question: a file this measurement may not
     // replace stays as it is.
@@ -443,7 +603,10 @@ void Tvtq45::check_demoClick(bool checked) {
 
 void Tvtq45::AddChartPoint(double value) { series_->AddChartPoint(value); }
 
-void Tvtq45::ClearChart() { series_->Clear(); }
+void Tvtq45::ClearChart() {
+  ++chartEpoch_;
+  series_->Clear();
+}
 
 int Tvtq45::ChartPointCount() const { return Chart1->PointCount(); }
 

@@ -7,11 +7,13 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "line_opener.h"
 #include "link.h"
 #include "live_cycle.h"
 #include "measurement_log.h"
@@ -28,6 +30,7 @@ class Tload_form;
 class Tmenu_mod;
 class Trotace3D;
 namespace rq30 {
+class LinkWorker;
 class LineChart;
 class LiveSeries;
 class DemoGenerator;
@@ -58,6 +61,9 @@ class Tvtq45 : public QMainWindow {
 
   rq30::SettingsStore& SettingsStore() { return *settingsStore_; }
   void SetWindows(const Windows& windows) { windows_ = windows; }
+  // The link worker that runs the window's exchanges; without one (tests of
+  // the window alone) they run here, one after the other, as they come.
+  void SetWorker(rq30::LinkWorker* worker);
   // The local time the live cycle works by; tests step it.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
@@ -109,6 +115,15 @@ class Tvtq45 : public QMainWindow {
   void WriteLog(const std::string& path);
   void WriteLogAsking(const std::string& path);
   bool MayReplace(const std::string& path) const;
+  struct LiveRead {
+    bool ok = false;
+    bool lineLost = false;
+    rq30::LiveTable live{};
+  };
+  bool ReadLive(std::function<void(const LiveRead&)> then);
+  void ShowRead(const LiveRead& read, int chartEpoch);
+  void ShowPanels(const rq30::LiveTable& live);
+  void FlushRecords();
   void TakeSample();
   void SaveLog();
   void NoteLiveRead(bool ok);
@@ -121,6 +136,8 @@ class Tvtq45 : public QMainWindow {
   void check_demoClick(bool checked);
   void mn_novyClick();
   void mn_exitClick();
+  void mn_portClick();
+  void EndLine(std::function<void()> then);
   void mn_parametryClick();
   void mn_barvaClick();
   void mn_rychlost_zaznamuClick();
@@ -151,6 +168,22 @@ class Tvtq45 : public QMainWindow {
   std::set<std::string> ownFiles_;
 
   QLabel* pa_linka = nullptr;  // link state, in the status bar
+
+  rq30::LinkWorker* worker_ = nullptr;
+  // The live values last read, as shown and recorded.
+  rq30::LiveTable lastLive_{};
+  bool portOpen_ = true;        // as the worker last saw the line
+  rq30::LineReport portLine_;   // where it leads, as the worker last saw it
+  bool lineCheckWaiting_ = false;
+  // Records of the seconds whose read has not come back yet, in the order of
+  // their seconds; written when a read comes back (or the program ends).
+  struct PendingRecord {
+    std::tm at;
+    int measurement;
+  };
+  std::deque<PendingRecord> pending_;
+  int measurement_ = 0;  // counts new measurements
+  int chartEpoch_ = 0;   // counts clearings of the chart
 
   rq30::LineChart* Chart1;  // owned by the chart area
   // The series with its look (point limit, 3D, colours, pen) and sample numbers.

@@ -32,6 +32,7 @@ const char kUsageText[] =
     "                     ISO dates); by default the environment's (LC_ALL,\n"
     "                     LC_NUMERIC, LC_TIME, LANG) as the program takes them\n"
     "  --trace            every telegram sent and received, in hex, on standard error\n"
+    "  --verbose          the device the port leads to, on standard error\n"
     "commands (each takes --help):\n"
     "  ident                          device type, firmware and firmware variant\n"
     "  scan [--from A] [--to B]       the addresses that answer a probe\n"
@@ -49,7 +50,8 @@ const char kUsageText[] =
     "                                 sets the controller's clock (firmware 3)\n"
     "  probe                          whether the controller address answers\n"
     "  eeprom                         the controller stores its parameters (may go to\n"
-    "                                 the broadcast address 127; no other command can)\n"
+    "                                 the broadcast address 127, sent once, unconfirmed;\n"
+    "                                 no other command can)\n"
     "  bridge --broker mqtt://HOST    publishes the live values to an MQTT broker\n"
     "  help [COMMAND]                 this text, or the command's\n"
     "general options, before or after the command: --json (machine-readable output\n"
@@ -90,6 +92,7 @@ void AddGlobalOptions(CLI::App& app, Options& o, GlobalTexts& t) {
   app.add_option("--sa", t.sa);
   app.add_option("--locale", o.locale);
   app.add_flag("--trace", o.trace);
+  app.add_flag("--verbose", o.verbose);
   app.add_flag("--json", o.json);
   app.add_flag("-q,--quiet", o.quiet);
 }
@@ -240,7 +243,9 @@ const char* CommandHelp(const std::string& name) {
   if (name == "read") return "usage: rq30ctl read TABLE\n  the table's fields, MNEMONIC=value\n";
   if (name == "write") {
     return "usage: rq30ctl write TABLE MNEMONIC=VALUE...\n"
-           "  reads the table, changes the named fields, writes it back\n";
+           "  identifies the firmware, reads the table, changes the named fields, writes it\n"
+           "  back; a table the firmware does not have, or lays out otherwise (table 14 on\n"
+           "  firmware 3, which has 19), is refused before anything is written\n";
   }
   if (name == "live") {
     return "usage: rq30ctl live [--interval SECONDS] [--count N] [--log FILE] [--format F]\n"
@@ -324,6 +329,16 @@ int Dispatch(const Parsed& p, Io& io) {
     io.out << help;
     return kOk;
   }
+  // A read or a write that wants its acknowledgement gets no answer from
+  // the broadcast address, and a read-modify-write would send every
+  // controller on the bus a table it never had; the bridge would publish
+  // values nobody read.
+  const bool broadcast = std::find(o.das.begin(), o.das.end(), kBroadcastAddress) != o.das.end();
+  if (broadcast && name != "eeprom" && name != "scan") {
+    throw Refusal(name + " needs an answer from one controller, and the broadcast address " +
+                  std::to_string(kBroadcastAddress) +
+                  " gets none: give the controller's own address (only eeprom may broadcast)");
+  }
   if (name == "bridge") {
     std::vector<std::string> command = {"bridge"};
     command.insert(command.end(), p.bridge.begin(), p.bridge.end());
@@ -362,27 +377,18 @@ int Dispatch(const Parsed& p, Io& io) {
     throw UsageError("--da: " + name +
                      " talks to one controller; several addresses go with live and bridge");
   }
-  // A read or a write that wants its acknowledgement gets no answer from
-  // the broadcast address, and a read-modify-write would send every
-  // controller on the bus a table it never had.
-  const bool broadcast = std::find(o.das.begin(), o.das.end(), kBroadcastAddress) != o.das.end();
-  if (broadcast && name != "eeprom" && name != "scan") {
-    throw Refusal(name + " needs an answer from one controller, and the broadcast address " +
-                     std::to_string(kBroadcastAddress) +
-                     " gets none: give the controller's own address (only eeprom may broadcast)");
-  }
 
   Session s(o, io);
   if (name == "ident") return IdentCommand(s, io);
   if (name == "scan") return ScanCommand(s, a, io);
   if (name == "read") return ReadCommand(s, a, texts, io);
-  if (name == "write") return WriteCommand(s, a, texts);
+  if (name == "write") return WriteCommand(s, a, texts, io);
   if (name == "live") return LiveCommand(s, a, texts, io);
   if (name == "records") return RecordsCommand(s, a, texts, io);
   if (name == "params") return ParamsCommand(s, a, texts, io);
   if (name == "clock") return ClockCommand(s, a, io);
   if (name == "probe") return ProbeCommand(s, io);
-  return EepromCommand(s);
+  return EepromCommand(s, io);
 }
 
 int Report(Io& io, const std::exception& e, int code) {

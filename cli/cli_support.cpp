@@ -63,27 +63,18 @@ std::tm LocalTime(std::chrono::system_clock::time_point t) {
   return *std::localtime(&seconds);  // one thread: the shared result is ours
 }
 
-namespace {
-
-void OpenLine(SerialPort& port, const std::string& p) {
-  const bool comName = p.size() > 3 && p.compare(0, 3, "COM") == 0 &&
-                       p.find_first_not_of("0123456789", 3) == std::string::npos;
-  if (comName) {
-    port.OpenPort(std::atoi(p.c_str() + 3));
-  } else {
-    port.OpenPath(p);
-  }
+std::string OpenFailure(const std::string& portMessage, const LineReport& line) {
+  return portMessage + " (" + DescribeLine(line) + ")";
 }
 
-}  // namespace
-
-Session::Session(const Options& o, Io& io) : options(o), link(image) {
+Session::Session(const Options& o, Io& io) : options(o), link(image), err_(io.err) {
   port.SetBaudRate(o.baud);
   try {
-    OpenLine(port, o.port);
+    opener.Open(o.port);
   } catch (const std::runtime_error& e) {
-    throw PortError(e.what());
+    throw PortError(OpenFailure(e.what(), opener.Report()));
   }
+  if (o.verbose) io.err << "rq30ctl: line " << DescribeLine(opener.Report()) << '\n';
   if (o.trace) {
     trace = std::make_unique<TracePort>(port, io.err);
     link.SetPort(trace.get());
@@ -98,14 +89,22 @@ Session::Session(const Options& o, Io& io) : options(o), link(image) {
   });
 }
 
+// The path chosen at the start, never another: a link that has gone is
+// tried again, not replaced by the on-board port.
 bool Session::Reopen() {
-  port.ClosePort();
   try {
-    OpenLine(port, options.port);
-    return true;
+    opener.Reopen();
   } catch (const std::runtime_error&) {
+    if (!lineGone_) {
+      err_ << "rq30ctl: line gone, " << DescribeLine(opener.Report())
+           << "; trying the same path again\n";
+    }
+    lineGone_ = true;
     return false;
   }
+  if (lineGone_) err_ << "rq30ctl: line open again, " << DescribeLine(opener.Report()) << '\n';
+  lineGone_ = false;
+  return true;
 }
 
 void Expect(int result, const std::string& what) {

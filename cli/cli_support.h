@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "line_opener.h"
 #include "link.h"
 #include "serial_port.h"
 #include "table_image.h"
@@ -57,6 +58,7 @@ struct Options {
   int sa = 0;
   std::string locale;  // empty: the environment's, as the program takes it
   bool trace = false;
+  bool verbose = false;  // the device the line leads to, on standard error
   bool json = false;     // machine-readable output
   bool quiet = false;    // no progress on standard error
   bool version = false;
@@ -95,19 +97,28 @@ std::tm Now();
 // The local calendar time of a clock reading.
 std::tm LocalTime(std::chrono::system_clock::time_point t);
 
+// The text of a PortError: the port's own message, the device the name
+// meant and why it did not open.
+std::string OpenFailure(const std::string& portMessage, const LineReport& line);
+
 // The line, opened, with the link and its image. A line that cannot be
 // opened is a PortError.
 struct Session {
   Session(const Options& o, Io& io);
-  // Closes and opens the line again (an adapter pulled out and put back);
-  // false while it cannot be opened.
+  // Closes and opens the same line again (an adapter pulled out and put
+  // back); false while it cannot be opened.
   bool Reopen();
 
   Options options;
   TableImage image{};
   SerialPort port;
+  LineOpener opener{port};
   std::unique_ptr<TracePort> trace;
   Link link;
+
+ private:
+  std::ostream& err_;
+  bool lineGone_ = false;
 };
 
 // A Failure unless the exchange succeeded.
@@ -131,9 +142,9 @@ void CheckWriteValues(const CommandArgs& a, int table, const LocaleTexts& texts)
 int IdentCommand(Session& s, Io& io);
 int ScanCommand(Session& s, const CommandArgs& a, Io& io);
 int ReadCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
-int WriteCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts);
+int WriteCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
 int ProbeCommand(Session& s, Io& io);
-int EepromCommand(Session& s);
+int EepromCommand(Session& s, Io& io);
 int ParamsCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
 int ClockCommand(Session& s, const CommandArgs& a, Io& io);
 int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);

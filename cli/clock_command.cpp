@@ -11,7 +11,6 @@ namespace rq30::cli {
 
 namespace {
 
-constexpr int kClockTable = 15;
 constexpr int kFirmwareWithClock = 3;
 
 bool LeapYear(int year) {

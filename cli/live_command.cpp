@@ -29,8 +29,6 @@ using Clock = std::chrono::system_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr int kLiveTable = 11;
-
 // The texts of the chosen locale that a record carries.
 RecordTexts RecordTextsOf(const LocaleTexts& texts) {
   RecordTexts r;

@@ -11,7 +11,14 @@ int ProbeCommand(Session& s, Io& io) {
   return kOk;
 }
 
-int EepromCommand(Session& s) {
+int EepromCommand(Session& s, Io& io) {
+  if (s.options.da == kBroadcastAddress) {
+    // Every controller stores, and none answers: sent once, and said so.
+    if (!s.link.SendStoreToEeprom()) throw Failure("EEPROM: the request could not be sent");
+    io.out << "EEPROM: sent to every controller (broadcast address " << kBroadcastAddress
+           << "), unconfirmed\n";
+    return kOk;
+  }
   if (!s.link.StoreToEeprom()) ThrowWriteFailure(s.link, "EEPROM");
   return kOk;
 }

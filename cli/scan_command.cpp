@@ -10,8 +10,12 @@ namespace rq30::cli {
 
 int ScanCommand(Session& s, const CommandArgs& a, Io& io) {
   const Options& o = s.options;
-  const int from = a.Get("--from") ? Number(*a.Get("--from"), 0, 126, "--from") : 0;
-  const int to = a.Get("--to") ? Number(*a.Get("--to"), 0, 126, "--to") : 126;
+  const int from = a.Get("--from")
+                       ? Number(*a.Get("--from"), kFirstDeviceAddress, kLastDeviceAddress, "--from")
+                       : kFirstDeviceAddress;
+  const int to = a.Get("--to")
+                     ? Number(*a.Get("--to"), kFirstDeviceAddress, kLastDeviceAddress, "--to")
+                     : kLastDeviceAddress;
   if (from > to) throw UsageError("--from must not be above --to");
   const bool progress = io.terminal && !o.quiet;
   std::vector<int> found;

@@ -2,12 +2,14 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "number_text.h"
 #include "param_keys.h"
 #include "param_values.h"
+#include "protocol.h"
 #include "table_layout.h"
 
 namespace rq30 {
@@ -126,7 +128,16 @@ std::string SetTableField(int table, const std::string& mnemonic, const std::str
           base[f.offset] = static_cast<uint8_t>(v);
           return {};
         }
-        if (!ParseWhole(value, v) || v < 0 || v > 255) {
+        if (f.offset == offsetof(TableImage, address.address)) {
+          // 127 would move the controller to the address every controller
+          // on the bus listens to.
+          if (!ParseWhole(value, v) || !IsDeviceAddress(v)) {
+            return mnemonic + " is a controller address: a whole number from " +
+                   std::to_string(kFirstDeviceAddress) + " to " +
+                   std::to_string(kLastDeviceAddress) + " (" + std::to_string(kBroadcastAddress) +
+                   " reaches every controller)";
+          }
+        } else if (!ParseWhole(value, v) || v < 0 || v > 255) {
           return mnemonic + " takes a whole number from 0 to 255";
         }
         base[f.offset] = static_cast<uint8_t>(v);

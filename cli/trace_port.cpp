@@ -35,4 +35,10 @@ bool TracePort::ReadPort(uint8_t* buffer, int n, int& got) {
   return ok;
 }
 
+bool TracePort::ReadPortWithin(uint8_t* buffer, int n, int& got, int firstByteMs) {
+  const bool ok = line_.ReadPortWithin(buffer, n, got, firstByteMs);
+  Line('<', buffer, got, !ok ? "(read failed)" : got == 0 ? "(nothing)" : nullptr);
+  return ok;
+}
+
 }  // namespace rq30::cli

@@ -15,6 +15,7 @@ class TracePort : public Port {
   TracePort(Port& line, std::ostream& trace);
 
   bool ReadPort(uint8_t* buffer, int n, int& got) override;
+  bool ReadPortWithin(uint8_t* buffer, int n, int& got, int firstByteMs) override;
   bool WritePort(const uint8_t* buffer, int n, int& written) override;
   void PurgeReceive() override { line_.PurgeReceive(); }
   void PurgeTransmit() override { line_.PurgeTransmit(); }

@@ -4,10 +4,7 @@ namespace rq30 {
 
 namespace {
 
-constexpr int kAddressTable = 10;
-constexpr int kRecordMemoryTable = 12;
 constexpr int kRecordBlocks = kRecordValues / 16;
-constexpr int kPauseBetweenTables = 10;
 
 }  // namespace
 
@@ -18,9 +15,9 @@ RecordDownloadResult DownloadRecords(Link& link, TableImage& image,
                                      const std::function<void(int block)>& progress) {
   RecordDownloadResult result;
   link.ReadTable(kAddressTable);
-  pause(kPauseBetweenTables);
-  link.ReadTable(kRecordMemoryTable);
-  pause(kPauseBetweenTables);
+  pause(kPauseAfterRead);
+  link.ReadTable(kRecordTable);
+  pause(kPauseAfterRead);
   result.download.pointerBefore = image.recordMemory.ringIndex;
 
   for (int block = 0; block < kRecordBlocks; ++block) {
@@ -33,7 +30,7 @@ RecordDownloadResult DownloadRecords(Link& link, TableImage& image,
 
   // The ring index is read again straight after the blocks: the controller
   // may have overwritten the oldest values while they were read.
-  link.ReadTable(kRecordMemoryTable);
+  link.ReadTable(kRecordTable);
   result.download.pointerAfter = image.recordMemory.ringIndex;
   result.download.rateSeconds = image.address.rate;
   result.download.values = image.recordValues;

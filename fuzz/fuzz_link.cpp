@@ -84,6 +84,11 @@ class ScriptedLine : public rq30::Port {
     return true;
   }
 
+  // The input decides what comes, not the time: a wait reads as any read.
+  bool ReadPortWithin(uint8_t* buffer, int n, int& got, int) override {
+    return ReadPort(buffer, n, got);
+  }
+
   bool WritePort(const uint8_t* buffer, int n, int& written) override {
     written = 0;
     Require(n > 0 && n <= rq30::kBufferSize, "a telegram longer than the buffer");

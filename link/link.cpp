@@ -37,7 +37,6 @@ constexpr int kShortAckSize = 6;
 constexpr int kMaxReply = 255;
 constexpr int kLengthFieldEnd = 3;  // 68 LE LE
 constexpr int kForeignReadSize = 254;
-constexpr int kRecordTable = 12;
 constexpr int kRecordBlockBytes = 64;
 // The line waits 2 ms per byte plus 500 ms for a read: a single read of the
 // longest reply gives a slow controller 1010 ms to start answering.
@@ -298,6 +297,7 @@ void Link::PurgeAfterFailure() {
 }
 
 int Link::ReadTable(int table) {
+  Enter();
   if (table < 0 || table >= kTableCount) {
     // No length is known for such a table, so nothing can be asked for.
     Report("Chyba, číslo tabulky mimo rozsah.", "Sériový Port");
@@ -322,6 +322,7 @@ int Link::ReadTable(int table) {
 }
 
 int Link::WriteTable(int table) {
+  Enter();
   if (!LayoutOf(table).encodable) {
     Report("Nepředvídaná chyba, špatně zadaná tabulka", "DATA");
     return 0;
@@ -358,6 +359,7 @@ bool ProgramInRange(int variant, int program) {
 }  // namespace
 
 int Link::ReadProgramBlock(int variant, int program, int table) {
+  Enter();
   // A program number from outside 0..9 must never become an index or offset.
   if (!ProgramInRange(variant, program)) return 0;
   const BlockShape shape = ProgramBlockShape(variant, program);
@@ -384,6 +386,7 @@ int Link::ReadProgramBlock(int variant, int program, int table) {
 }
 
 int Link::WriteProgramBlock(int variant, int program, int table) {
+  Enter();
   if (!ProgramInRange(variant, program)) return 0;
   const BlockShape shape = ProgramBlockShape(variant, program);
   BlockRequest(kFcWrite, kCmdWriteBlock, table, shape.length, shape.offset);
@@ -403,6 +406,7 @@ int Link::WriteProgramBlock(int variant, int program, int table) {
 }
 
 int Link::ReadRecordBlock(int block) {
+  Enter();
   if (block < 0 || block >= kRecordValues / 16) return 0;
   BlockRequest(kFcRead, kCmdReadBlock, kRecordTable, kRecordBlockBytes,
                kRecordBlockBytes * block + 1);  // + 1 skips the ring index byte
@@ -433,6 +437,7 @@ void CopyIdentText(const uint8_t* rx, char (&text)[kIdentTextSize]) {
 }  // namespace
 
 int Link::ReadDeviceType() {
+  Enter();
   le_ = 4;
   Header(kFcRead);
   tx_[7] = kCmdIdentify;
@@ -444,6 +449,7 @@ int Link::ReadDeviceType() {
 }
 
 int Link::ReadFirmwareVersion() {
+  Enter();
   le_ = 4;
   Header(kFcRead);
   tx_[7] = kCmdFirmware;
@@ -457,6 +463,7 @@ int Link::ReadFirmwareVersion() {
 // A device of another kind answers the identification request in its own
 // format; only its length byte is looked at.
 int Link::ReadForeignIdent() {
+  Enter();
   le_ = 4;
   Header(kFcRead);
   tx_[7] = kCmdIdentify;
@@ -474,6 +481,7 @@ int Link::ReadForeignIdent() {
 }
 
 int Link::StoreToEeprom() {
+  Enter();
   le_ = 4;
   Header(kFcWrite);
   tx_[7] = kCmdStoreEeprom;
@@ -482,7 +490,20 @@ int Link::StoreToEeprom() {
   return ReceiveAcknowledgement() ? 1 : 0;
 }
 
+// No controller answers the broadcast address, so waiting for an
+// acknowledgement would only repeat the store to every controller twice
+// more before calling it failed.
+int Link::SendStoreToEeprom() {
+  le_ = 4;
+  Header(kFcWrite);
+  tx_[7] = kCmdStoreEeprom;
+  Finish();
+  exchangeAckCode_ = 0;
+  return SendRequest() ? 1 : 0;
+}
+
 int Link::ProbeAddress() {
+  Enter();
   tx_[0] = kStartShort;
   tx_[1] = da_;
   tx_[2] = sa_;

@@ -11,17 +11,12 @@
 #include <string>
 
 #include "port.h"
+#include "protocol.h"
 #include "table_image.h"
 
 namespace rq30 {
 
-constexpr int kBroadcastAddress = 127;
 constexpr int kBufferSize = 256;
-
-// Fixed pauses of the exchanges, in milliseconds.
-constexpr int kPauseAfterShortRead = 100;
-constexpr int kPauseBeforeRecordBlock = 270;
-constexpr int kPauseAfterRecordBlock = 300;
 
 class Link {
  public:
@@ -37,8 +32,16 @@ class Link {
 
   // Defaults to a real sleep; tests record the pauses instead.
   void SetPause(PauseFn pause);
+  // Takes a pause through the link's own pause (a gap a caller repeats).
+  void TakePause(int ms) { Pause(ms); }
   // Defaults to nothing shown; the windows connect their message boxes.
   void SetReporter(ReportFn report);
+  // Called on the calling thread at the start of every exchange and every
+  // change of an address, before the link's buffers or addresses are
+  // touched: the program lets the link worker finish its job there when a
+  // window still makes the exchange itself. Nothing by default.
+  using EnterFn = std::function<void()>;
+  void SetOnEnter(EnterFn enter) { enter_ = std::move(enter); }
 
   int ReadTable(int table);
   int WriteTable(int table);
@@ -49,10 +52,19 @@ class Link {
   int ReadFirmwareVersion();
   int ReadForeignIdent();
   int StoreToEeprom();
+  // The store request sent once, nothing read: for the broadcast address,
+  // which no controller acknowledges. 1 when the request was written.
+  int SendStoreToEeprom();
   int ProbeAddress();
 
-  void SetDeviceAddress(int address) { da_ = static_cast<uint8_t>(address); }
-  void SetComputerAddress(int address) { sa_ = static_cast<uint8_t>(address); }
+  void SetDeviceAddress(int address) {
+    Enter();
+    da_ = static_cast<uint8_t>(address);
+  }
+  void SetComputerAddress(int address) {
+    Enter();
+    sa_ = static_cast<uint8_t>(address);
+  }
   int GetDeviceAddress() const { return da_; }
   int GetComputerAddress() const { return sa_; }
 
@@ -83,12 +95,16 @@ class Link {
   void DiscardLateAnswers(int replySize, int answersDue, bool lastAnswered = false);
   void PurgeAfterFailure();
   void Pause(int ms);
+  void Enter() {
+    if (enter_) enter_();
+  }
   void Report(const char* text, const char* caption);
 
   TableImage& image_;
   Port* port_;
   PauseFn pause_;
   ReportFn report_;
+  EnterFn enter_;
 
   uint8_t rx_[kBufferSize] = {};
   uint8_t tx_[kBufferSize] = {};

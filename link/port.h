@@ -1,4 +1,6 @@
-// The four things the telegram layer needs of a serial line.
+// What the telegram layer needs of a serial line. Every operation is pure
+// virtual: a wrapper (a trace, a watch) must pass each one on itself, and
+// cannot quietly inherit a stand-in that changes what the line does.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +18,8 @@ class Port {
 
   // As ReadPort, but waits `firstByteMs` for the first byte instead of the
   // line's own total time-out; once bytes come, the line's rules end the
-  // read. A line that cannot do this reads as ReadPort.
-  virtual bool ReadPortWithin(uint8_t* buffer, int n, int& got, int firstByteMs) {
-    (void)firstByteMs;
-    return ReadPort(buffer, n, got);
-  }
+  // read. A line without time (a scripted one) reads as ReadPort.
+  virtual bool ReadPortWithin(uint8_t* buffer, int n, int& got, int firstByteMs) = 0;
 
   // Purges both queues (receive first), then writes n bytes. Returns true on
   // success and sets `written`.

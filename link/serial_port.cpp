@@ -7,19 +7,19 @@ namespace rq30 {
 std::string SerialPort::PortName(int number) { return "COM" + std::to_string(number); }
 
 void SerialPort::OpenPort(int number) {
-  number_ = number;
-  path_.clear();
-  OpenDevice(DevicePath(number), PortName(number));
+  OpenDevice(DevicePath(number), PortName(number), number);
 }
 
 void SerialPort::OpenPath(const std::string& path) {
-  path_ = path;
-  OpenDevice(path, path);
+  OpenDevice(path, path, number_);
 }
 
-void SerialPort::OpenDevice(const std::string& path, const std::string& name) {
+void SerialPort::OpenDevice(const std::string& path, const std::string& name, int number) {
   OsClose();
+  number_ = number;
+  name_ = name == PortName(number) ? std::string() : name;
   lost_ = false;
+  error_ = 0;
   if (!OsOpen(path)) Fail(Step::Open, name);
   if (!OsSetQueueSizes()) Fail(Step::QueueSizes, name);
   if (!OsSetTimeouts()) Fail(Step::Timeouts, name);
@@ -30,7 +30,7 @@ void SerialPort::OpenDevice(const std::string& path, const std::string& name) {
 }
 
 void SerialPort::ApplyLineSettings() {
-  const std::string name = path_.empty() ? PortName(number_) : path_;
+  const std::string name = name_.empty() ? PortName(number_) : name_;
   if (!IsOpen() || !OsSetConfig()) Fail(Step::SetConfig, name);
 }
 

@@ -29,12 +29,21 @@ class SerialPort : public Port {
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // Opens and configures COMn. On failure closes what was opened, sets the
-  // port number to 0 and throws std::runtime_error with the program's text.
+  // Opens and configures COMn, resolving the name now. On failure closes
+  // what was opened, sets the port number to 0 and throws
+  // std::runtime_error with the program's text. The program's front ends
+  // open through LineOpener, which resolves a name once and reopens that
+  // same path; this is for tests and tools that open once.
   void OpenPort(int number);
-  // The same for an explicit device path (the command-line client); the
-  // messages then name the path.
+  // The same for an explicit device path; the messages then name the path.
   void OpenPath(const std::string& path);
+  // Opens `path` as the line the operator calls `name` ("COM3", or the path
+  // itself) with port number `number` (0 for a plain path); throws like
+  // OpenPort, naming `name`.
+  void OpenDevice(const std::string& path, const std::string& name, int number);
+  // The platform's error code (errno, GetLastError) of the last failed
+  // open or configuration step; 0 when it failed without one.
+  int LastError() const { return error_; }
   // Writes the line configuration with the current baud rate to the open
   // line; throws like OpenPort.
   void ApplyLineSettings();
@@ -65,10 +74,9 @@ class SerialPort : public Port {
 
  private:
   enum class Step { Open, QueueSizes, Timeouts, GetConfig, SetConfig };
-  void OpenDevice(const std::string& path, const std::string& name);
   [[noreturn]] void Fail(Step step, const std::string& name);
 
-  // Platform backend.
+  // Platform backend. A failing step leaves its error code in error_.
   bool OsOpen(const std::string& path);
   bool OsSetQueueSizes();
   bool OsSetTimeouts();
@@ -80,8 +88,9 @@ class SerialPort : public Port {
   bool OsWrite(const uint8_t* buffer, int n, int& written);
   void OsPurge(bool receive);
 
-  std::string path_;  // set when opened by path; the messages then name it
+  std::string name_;  // what the messages call the line; empty: COMn
   int number_ = 1;
+  int error_ = 0;
   int baud_ = kDefaultBaudRate;
   intptr_t handle_ = -1;  // fd or HANDLE; -1 when closed
   bool lost_ = false;

@@ -61,7 +61,10 @@ std::string SerialPort::DevicePath(int number) {
 bool SerialPort::OsOpen(const std::string& path) {
   if (path.empty()) return false;
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   // Not shared: nobody else may open the line while we hold it.
   ioctl(fd, TIOCEXCL);
   handle_ = fd;
@@ -76,7 +79,10 @@ bool SerialPort::OsSetTimeouts() { return true; }
 
 bool SerialPort::OsGetConfig() {
   termios2& t = config_->tio;
-  if (ioctl(Fd(handle_), TCGETS2, &t) != 0) return false;
+  if (ioctl(Fd(handle_), TCGETS2, &t) != 0) {
+    error_ = errno;
+    return false;
+  }
   SetLineFormat(t);
   return true;
 }
@@ -86,7 +92,10 @@ bool SerialPort::OsSetConfig() {
   const auto baud = static_cast<unsigned>(baud_ > 0 ? baud_ : kDefaultBaudRate);
   SetLineRate(t, baud);
   const int fd = Fd(handle_);
-  if (ioctl(fd, TCSETS2, &t) != 0) return false;
+  if (ioctl(fd, TCSETS2, &t) != 0) {
+    error_ = errno;
+    return false;
+  }
   // A pty keeps no parity, so judge by what every line keeps.
   termios2 back{};
   if (ioctl(fd, TCGETS2, &back) != 0) return false;
@@ -94,8 +103,13 @@ bool SerialPort::OsSetConfig() {
          (back.c_lflag & ICANON) == 0;
 }
 
+// Exclusive use is given back before the close: on a pty the flag outlives
+// the last close, and only root could open the line again.
 void SerialPort::OsClose() {
-  if (handle_ != -1) close(Fd(handle_));
+  if (handle_ != -1) {
+    ioctl(Fd(handle_), TIOCNXCL);
+    close(Fd(handle_));
+  }
   handle_ = -1;
 }
 

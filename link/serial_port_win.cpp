@@ -29,7 +29,10 @@ std::string SerialPort::DevicePath(int number) {
 bool SerialPort::OsOpen(const std::string& path) {
   const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = static_cast<int>(GetLastError());
+    return false;
+  }
   handle_ = reinterpret_cast<intptr_t>(h);
   return true;
 }

@@ -10,6 +10,8 @@
 
 #include "cp1250.h"
 #include "link.h"
+#include "link_worker.h"
+#include "worker_calls.h"
 #include "load_sequence.h"
 #include "operator_dialogs.h"
 #include "ui_load_form.h"
@@ -75,8 +77,20 @@ void Tload_form::FormShow() {
 
 void Tload_form::Timer1Timer() {
   Timer1->stop();
-  LoadParameterSet();
-  accept();
+  if (!worker_) {
+    LoadParameterSet();
+    accept();
+    return;
+  }
+  // On the worker, with the window repainting, moving and showing its
+  // progress meanwhile; the live cycle's reads fall into the load's pauses.
+  rq30::PostJob<int>(
+      *worker_, this,
+      [this] { return rq30::paramset::LoadParameterSet(link_, WorkerHooks()); },
+      [this](const int& variant) {
+        LoadDone(variant);
+        accept();
+      });
 }
 
 void Tload_form::AddProgress(int step) {
@@ -112,8 +126,30 @@ int Tload_form::ReadProgramData() {
   return rq30::paramset::ReadProgramData(link_, Hooks());
 }
 
-void Tload_form::LoadParameterSet() {
-  variant_ = rq30::paramset::LoadParameterSet(link_, Hooks());
+// The hooks of a load on the worker: its pauses are the gaps where a due
+// live read runs, and what the window shows goes to the window's thread.
+rq30::paramset::LoadHooks Tload_form::WorkerHooks() {
+  rq30::paramset::LoadHooks hooks;
+  hooks.pause = [this](int ms) { worker_->BetweenBlocks(ms, [this](int m) { Pause(m); }); };
+  auto later = [this](std::function<void()> show) {
+    QMetaObject::invokeMethod(this, std::move(show), Qt::QueuedConnection);
+  };
+  hooks.setProgress = [this, later](int position) {
+    later([this, position] { ui_->bar_load->setValue(position); });
+  };
+  hooks.addProgress = [this, later](int step) { later([this, step] { AddProgress(step); }); };
+  hooks.deviceTypeRead = [this, later] {
+    const std::string text(image_.deviceType, strnlen(image_.deviceType, rq30::kIdentTextSize));
+    later([this, text] { ui_->lb_verze->setText(QString::fromStdString(rq30::Cp1250ToUtf8(text))); });
+  };
+  hooks.showPage = [this, later](int page) { later([this, page] { editor_.ShowPage(page); }); };
+  return hooks;
+}
+
+void Tload_form::LoadParameterSet() { LoadDone(rq30::paramset::LoadParameterSet(link_, Hooks())); }
+
+void Tload_form::LoadDone(int variant) {
+  variant_ = variant;
   if (variant_ == 0) {
     rq30::Dialogs().Message(QStringLiteral("Chyba při čtení nebo neznámé zřízení"),
                             QStringLiteral("Komunikace"), rq30::DialogIcon::kError,

@@ -18,6 +18,7 @@ class Tload_form;
 
 namespace rq30 {
 class Link;
+class LinkWorker;
 namespace paramset {
 struct LoadHooks;
 }
@@ -44,6 +45,9 @@ class Tload_form : public QDialog {
   // record them).
   void SetPause(PauseFn pause);
 
+  // The link worker that runs the load; without one the load runs here.
+  void SetWorker(rq30::LinkWorker* worker) { worker_ = worker; }
+
   // Moves the progress bar on by `step`, stopping at 100.
   void AddProgress(int step);
   // The firmware variant of the controller (0..3).
@@ -66,6 +70,8 @@ class Tload_form : public QDialog {
 
  private:
   rq30::paramset::LoadHooks Hooks();
+  rq30::paramset::LoadHooks WorkerHooks();
+  void LoadDone(int variant);
   void Pause(int milliseconds);
 
   std::unique_ptr<Ui::Tload_form> ui_;
@@ -75,4 +81,5 @@ class Tload_form : public QDialog {
   QTimer* Timer1;
   PauseFn pause_;
   int variant_ = 0;
+  rq30::LinkWorker* worker_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "param_keys.h"
 #include "param_values.h"
 #include "program_page.h"
+#include "protocol.h"
 #include "ui_unitmenumod.h"
 #include "unitmenumod.h"
 
@@ -186,9 +187,24 @@ int Tmenu_mod::CollectPage(int page) {
       v += rq30::ParseWholeField(u.ed_min, m.clock.min);
       v += rq30::ParseWholeField(u.ed_sec, m.clock.sec);
       break;
+    case kAdd: {
+      // A controller address is 0..126: 127 would make every later write
+      // reach every controller on the bus, and a number past a byte would
+      // move the controller to its low bits. The image keeps the address it
+      // had. The recording rate has no range test.
+      const uint8_t address = m.address.address;
+      v += CollectKeys(page);
+      long entered = 0;
+      if (rq30::paramset::ParseWholeText(u.ed_adresa->text().toStdString(), entered) &&
+          !rq30::IsDeviceAddress(entered)) {
+        m.address.address = address;
+        v += rq30::CheckRange(rq30::kFirstDeviceAddress, rq30::kLastDeviceAddress, entered);
+        u.ed_adresa->setFocus();
+      }
+      break;
+    }
     default:
-      // No range tests: an address of 300 goes out as its low byte, 44. The
-      // reserved byte of page 9 has no slot; the link always sends it as 0.
+      // The reserved byte of page 9 has no slot; the link always sends it as 0.
       if (page > kComp && page < kTime) v += CollectKeys(page);
       break;
   }

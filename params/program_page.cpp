@@ -26,18 +26,8 @@ namespace {
 
 constexpr int kRows = kSegments + 1;
 constexpr int kColumns = 3;
-constexpr int kTypeSp = 0;
-constexpr int kTypeRamp = 1;
-constexpr int kPauseBetweenBlocks = 100;
-
-// Program block kinds of the link, and the tables they live in.
-constexpr int kSetpointListBlock = 0;
-constexpr int kSetpointsBlock = 1;
-constexpr int kTimesBlock = 2;
-constexpr int kSetpointListTable = 0;
-constexpr int kSetpointsTable = 17;
-constexpr int kTimesTable = 18;
-constexpr int kSelectionTable = 16;
+constexpr int kTypeSp = kProgramTypeSetpoints;
+constexpr int kTypeRamp = kProgramTypeRamps;
 
 bool IsProgramNumber(int p) {
   return p >= 0 && p < kPrograms;
@@ -223,14 +213,14 @@ int ProgramPage::ReadProgram() {
   const int type = ui_.cb_prog_typ->currentIndex();
   int p = SelectedProgram();
   if (!IsProgramNumber(p)) p = 0;
-  if (type == kTypeSp) return link_.ReadProgramBlock(kSetpointListBlock, p, kSetpointListTable);
+  if (type == kTypeSp) return link_.ReadProgramBlock(kSetpointListBlock, p, kSetpointTable);
   // The setpoint list comes along for JUMP too, although JUMP has no start
   // value: the controller serves it in the same sequence.
-  const int list = link_.ReadProgramBlock(kSetpointListBlock, p, kSetpointListTable);
+  const int list = link_.ReadProgramBlock(kSetpointListBlock, p, kSetpointTable);
   hooks_.pause(kPauseBetweenBlocks);
-  const int setpoints = link_.ReadProgramBlock(kSetpointsBlock, p, kSetpointsTable);
+  const int setpoints = link_.ReadProgramBlock(kSetpointsBlock, p, kProgramSetpointTable);
   hooks_.pause(kPauseBetweenBlocks);
-  const int times = link_.ReadProgramBlock(kTimesBlock, p, kTimesTable);
+  const int times = link_.ReadProgramBlock(kTimesBlock, p, kProgramTimeTable);
   return list && setpoints && times ? 1 : 0;
 }
 
@@ -282,7 +272,7 @@ void ProgramPage::ChangeSelection() {
   // it took it shows in the read that follows.
   if (!IsProgramNumber(image_.programSelection.number))
     image_.programSelection.number = static_cast<uint8_t>(std::max(0, SelectedProgram()));
-  link_.WriteTable(kSelectionTable);
+  link_.WriteTable(kProgramSelectionTable);
   hooks_.read();
 }
 

@@ -19,8 +19,6 @@ namespace {
 
 static_assert(Tmenu_mod::kPageCount == rq30::paramset::kEditorPages);
 
-constexpr int kAddressTable = 10;
-
 const QString kPcutEntries[] = {
     QStringLiteral("OFF-ukončení programu s vypnutím"),
     QStringLiteral("RST-nový start programu"),
@@ -233,7 +231,7 @@ void Tmenu_mod::tl_zapisClick() {
       const int table = TransferTable(page);
       ok = link_.WriteTable(table);
       // From now on the controller answers at its new address.
-      if (ok && table == kAddressTable) link_.SetDeviceAddress(image_.address.address);
+      if (ok && table == rq30::kAddressTable) link_.SetDeviceAddress(image_.address.address);
     }
   } else {
     SetProgress(60);

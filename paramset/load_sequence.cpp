@@ -9,7 +9,6 @@ namespace rq30::paramset {
 
 namespace {
 
-constexpr int kPageTables[kEditorPages] = {0, 1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 14, 15};
 constexpr const char* kFirmwareTexts[] = {"FW-K-47-01", "FW-K-47-02", "FW-K-47-03"};
 constexpr std::size_t kFirmwareTextLength = 10;
 
@@ -17,16 +16,6 @@ constexpr std::size_t kFirmwareTextLength = 10;
 constexpr int kTablesOfFirmware1 = 11;
 constexpr int kStepOfFirmware1 = 8;
 constexpr int kStepWithPrograms = 7;
-
-constexpr int kSelectionTable = 16;
-constexpr int kSetpointListBlock = 0;
-constexpr int kSetpointsBlock = 1;
-constexpr int kTimesBlock = 2;
-constexpr int kSetpointListTable = 0;
-constexpr int kSetpointsTable = 17;
-constexpr int kTimesTable = 18;
-constexpr int kProgramStartTable = 14;
-constexpr int kProgramStartWithTime = 19;
 
 template <typename Hook, typename... Args>
 void Call(const Hook& hook, Args... args) {
@@ -42,17 +31,6 @@ void Pause(const LoadHooks& hooks, int milliseconds) {
 }
 
 }  // namespace
-
-int PageTable(int page) {
-  return page >= 0 && page < kEditorPages ? kPageTables[page] : -1;
-}
-
-int TransferTable(int page, int variant) {
-  const int table = PageTable(page);
-  // Only firmware 3 knows the start time; an unidentified controller gets
-  // the short table, so its start time stays in the image.
-  return table == kProgramStartTable && variant == 3 ? kProgramStartWithTime : table;
-}
 
 int FirmwareVariantOf(const char* firmwareText) {
   for (int i = 0; i < 3; ++i) {
@@ -97,20 +75,20 @@ int Identify(Link& link, const LoadHooks& hooks) {
 int ReadProgramData(Link& link, const LoadHooks& hooks) {
   // Every read runs even after an earlier one failed: the image keeps the
   // old values of what did not come.
-  int ok = link.ReadTable(kSelectionTable);
-  Call(hooks.readDone, kSelectionTable, ok);
+  int ok = link.ReadTable(kProgramSelectionTable);
+  Call(hooks.readDone, kProgramSelectionTable, ok);
   Pause(hooks, kPauseAfterRead);
-  ok = link.ReadProgramBlock(kSetpointListBlock, 0, kSetpointListTable) && ok;
-  Call(hooks.readDone, kSetpointListTable, ok);
+  ok = link.ReadProgramBlock(kSetpointListBlock, 0, kSetpointTable) && ok;
+  Call(hooks.readDone, kSetpointTable, ok);
   // All ten programs, not only the selected one: the editor saves every
   // program into the file, and a backup must hold what the controller does.
   for (int program = 0; program < kPrograms; ++program) {
     Pause(hooks, kPauseBetweenBlocks);
-    const int setpoints = link.ReadProgramBlock(kSetpointsBlock, program, kSetpointsTable);
-    Call(hooks.readDone, kSetpointsTable, setpoints);
+    const int setpoints = link.ReadProgramBlock(kSetpointsBlock, program, kProgramSetpointTable);
+    Call(hooks.readDone, kProgramSetpointTable, setpoints);
     Pause(hooks, kPauseBetweenBlocks);
-    const int times = link.ReadProgramBlock(kTimesBlock, program, kTimesTable);
-    Call(hooks.readDone, kTimesTable, times);
+    const int times = link.ReadProgramBlock(kTimesBlock, program, kProgramTimeTable);
+    Call(hooks.readDone, kProgramTimeTable, times);
     ok = ok && setpoints && times;
   }
   return ok ? 1 : 0;

@@ -8,18 +8,14 @@
 #include <vector>
 
 #include "link.h"
+#include "protocol.h"
 
 namespace rq30::paramset {
 
-constexpr int kEditorPages = 13;
-
-// The data table behind each editor page (the page's tag). The pages are not
-// in table order: SENS (table 3) follows ONOFF (table 6).
-int PageTable(int page);
-
-// The table a page exchanges with the controller: the page's table, but
-// the GO page's table 14 travels as 19 (with the start time) in firmware 3.
-int TransferTable(int page, int variant);
+// The editor's pages and their tables are protocol facts (protocol.h).
+using rq30::kEditorPages;
+using rq30::PageTable;
+using rq30::TransferTable;
 
 // 1, 2 or 3 when the firmware text begins with "FW-K-47-01", "-02" or "-03"
 // (only the first 10 characters count); 0 for any other text.
@@ -47,8 +43,8 @@ ReadPlan ReadPlanFor(int variant);
 int AdvanceProgress(int position, int step);
 
 constexpr int kIdentifiedProgress = 20;
-constexpr int kPauseAfterRead = 10;
-constexpr int kPauseBetweenBlocks = 100;
+using rq30::kPauseAfterRead;
+using rq30::kPauseBetweenBlocks;
 
 // What the sequence needs of its caller; any hook may be left empty. The
 // fixed pauses are real sleeps unless `pause` takes them.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol.h"
+
 namespace rq30::paramset {
 
 // How a value stands in the file.
@@ -44,7 +46,7 @@ struct Key {
 constexpr int kKeyCount = 470;
 constexpr int kSectionCount = 12;
 constexpr int kCompPage = 0;
-constexpr int kGoPage = 11;
+using rq30::kGoPage;
 
 // All keys in file order: ALARM1, ALARM2, PID, REGO, ONOF, SENS, DACO, ERRO,
 // OSTAT, ADD, GO, COMP; in COMP after SP[9] the program keys TEP[p][s] and

@@ -3,17 +3,13 @@
 #include <cstring>
 
 #include "param_values.h"
+#include "protocol.h"
 
 namespace rq30::paramset {
 
 namespace {
 
-// Pages 1..9 in page order: alarm 1, alarm 2, PID, control mode, on/off,
-// sensor, analog output, error reaction, miscellaneous.
-constexpr int kPageTables[] = {1, 2, 4, 5, 6, 3, 7, 8, 9};
-constexpr int kAddressTable = 10;
 constexpr int kAddressPage = 10;
-constexpr int kLastBusAddress = 126;
 constexpr long kByteMax = 0xFF;
 constexpr long kInt16Max = 0xFFFF;
 
@@ -42,16 +38,19 @@ SetPlan CommonPlan(int controllerVariant, int fileVariant, bool withAddress) {
   SetPlan plan;
   auto known = [](int v) { return v >= 1 && v <= 3; };
   if (!known(controllerVariant) || !known(fileVariant)) return plan;
-  plan.tables.assign(std::begin(kPageTables), std::end(kPageTables));
+  // Pages 1..9 in page order: alarm 1, alarm 2, PID, control mode, on/off,
+  // sensor, analog output, error reaction, miscellaneous.
+  for (int page = 1; page <= 9; ++page) plan.tables.push_back(PageTable(page));
   plan.address = withAddress;
   if (withAddress) plan.tables.push_back(kAddressTable);
   // Firmware 1 has a single setpoint and no program start; the others keep
   // the setpoint in the setpoint list, whose block begins at table 0.
   if (controllerVariant == 1 && fileVariant == 1) {
     plan.setpoint = true;
-    plan.tables.push_back(0);
+    plan.tables.push_back(kSetpointTable);
   } else if (controllerVariant >= 2 && fileVariant >= 2) {
-    plan.goTable = controllerVariant == 3 && fileVariant == 3 ? 19 : 14;
+    plan.goTable = controllerVariant == 3 && fileVariant == 3 ? kProgramStartWithTimeTable
+                                                              : kProgramStartTable;
     plan.tables.push_back(plan.goTable);
     plan.programs = true;
   }
@@ -64,7 +63,10 @@ bool InPlan(const SetPlan& plan, const Key& key) {
     return IsProgramArray(key) && plan.programs;
   }
   if (key.page == kAddressPage) return plan.address;
-  if (key.page == kGoPage) return plan.goTable == 19 || (plan.goTable == 14 && !key.startTime);
+  if (key.page == kGoPage) {
+    return plan.goTable == kProgramStartWithTimeTable ||
+           (plan.goTable == kProgramStartTable && !key.startTime);
+  }
   return true;
 }
 
@@ -145,9 +147,9 @@ std::vector<std::string> TakeFileValues(const IniFile& file, const SetPlan& plan
         continue;
       }
     } else {
-      const long high = key.page == kAddressPage && key.slot == Slot::kByte ? kLastBusAddress
-                        : key.slot == Slot::kByte                            ? kByteMax
-                                                                             : kInt16Max;
+      const long high = key.page == kAddressPage && key.slot == Slot::kByte ? kLastDeviceAddress
+                        : key.slot == Slot::kByte                           ? kByteMax
+                                                                            : kInt16Max;
       if (number < 0 || number > high) {
         problems.push_back(
             Problem(key, value + " is outside 0.." + std::to_string(high)));

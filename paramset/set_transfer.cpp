@@ -1,18 +1,11 @@
 #include "set_transfer.h"
 
 #include "load_sequence.h"
+#include "protocol.h"
 
 namespace rq30::paramset {
 
 namespace {
-
-constexpr int kSetpointListBlock = 0;
-constexpr int kSetpointsBlock = 1;
-constexpr int kTimesBlock = 2;
-constexpr int kSetpointListTable = 0;
-constexpr int kSetpointsTable = 17;
-constexpr int kTimesTable = 18;
-constexpr int kAddressTable = 10;
 
 using Exchange = std::function<int()>;
 
@@ -41,11 +34,11 @@ std::vector<Item> Items(Link& link, const SetPlan& plan, bool write) {
                    : link.ReadProgramBlock(kind, program, table);
     };
   };
-  items.push_back({"setpoint list", block(kSetpointListBlock, 0, kSetpointListTable)});
+  items.push_back({"setpoint list", block(kSetpointListBlock, 0, kSetpointTable)});
   for (int p = 0; p < kPrograms; ++p) {
     const std::string program = "program " + std::to_string(p);
-    items.push_back({program + " setpoints", block(kSetpointsBlock, p, kSetpointsTable)});
-    items.push_back({program + " times", block(kTimesBlock, p, kTimesTable)});
+    items.push_back({program + " setpoints", block(kSetpointsBlock, p, kProgramSetpointTable)});
+    items.push_back({program + " times", block(kTimesBlock, p, kProgramTimeTable)});
   }
   return items;
 }

@@ -1,20 +1,12 @@
 #include "write_sequence.h"
 
 #include "load_sequence.h"
+#include "protocol.h"
 
 namespace rq30::paramset {
 
 namespace {
 
-constexpr int kSelectionTable = 16;
-constexpr int kSetpointListTable = 0;
-constexpr int kSetpointsTable = 17;
-constexpr int kTimesTable = 18;
-constexpr int kSetpointListBlock = 0;
-constexpr int kSetpointsBlock = 1;
-constexpr int kTimesBlock = 2;
-constexpr int kTypeSp = 0;
-constexpr int kTypeRamp = 1;
 
 }  // namespace
 
@@ -24,21 +16,21 @@ int WriteProgramData(Link& link, const TableImage& image, const WriteHooks& hook
   auto written = [&] {
     if (hooks.blockWritten) hooks.blockWritten();
   };
-  bool ok = link.WriteTable(kSelectionTable) == 1;
+  bool ok = link.WriteTable(kProgramSelectionTable) == 1;
   written();
   hooks.pause(kPauseBetweenBlocks);
-  if (type == kTypeSp) {
-    ok = link.WriteProgramBlock(kSetpointListBlock, p, kSetpointListTable) == 1 && ok;
+  if (type == kProgramTypeSetpoints) {
+    ok = link.WriteProgramBlock(kSetpointListBlock, p, kSetpointTable) == 1 && ok;
     return ok ? 1 : 0;
   }
-  if (type == kTypeRamp) {
-    ok = link.WriteProgramBlock(kSetpointListBlock, p, kSetpointListTable) == 1 && ok;
+  if (type == kProgramTypeRamps) {
+    ok = link.WriteProgramBlock(kSetpointListBlock, p, kSetpointTable) == 1 && ok;
     hooks.pause(kPauseBetweenBlocks);
   }
-  ok = link.WriteProgramBlock(kSetpointsBlock, p, kSetpointsTable) == 1 && ok;
+  ok = link.WriteProgramBlock(kSetpointsBlock, p, kProgramSetpointTable) == 1 && ok;
   written();
   hooks.pause(kPauseBetweenBlocks);
-  ok = link.WriteProgramBlock(kTimesBlock, p, kTimesTable) == 1 && ok;
+  ok = link.WriteProgramBlock(kTimesBlock, p, kProgramTimeTable) == 1 && ok;
   return ok ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <algorithm>
+#include <stdexcept>
 
 #include "com_device_links.h"
 #include "com_device_names.h"
@@ -16,11 +17,12 @@ namespace {
 
 const int kRates[] = {110,   300,   600,   1200,   2400,   4800,   9600,
                       19200, 38400, 56000, 57600, 115200, 128000, 256000};
-constexpr int kScanEnd = 127;  // the broadcast address is never probed
+constexpr int kScanEnd = rq30::kBroadcastAddress;  // the broadcast address is never probed
 constexpr int kGridColumns = 16;
-constexpr int kLastAddress = 126;
 
-int ValidAddress(int address) { return address >= 0 && address <= kLastAddress ? address : 0; }
+int ValidAddress(int address) {
+  return rq30::IsDeviceAddress(address) ? address : 0;
+}
 
 // Eats the clicks meant for the scan grid's cells.
 class NoClicks : public QObject {
@@ -47,7 +49,7 @@ Tport::Tport(rq30::SettingsStore& store, rq30::Link& link, QWidget* parent)
   ui->lb_device->setMinimumHeight(ui->lb_device->fontMetrics().height());
   AddDevicePicker();
   setFixedSize(sizeHint());
-  for (int i = 0; i <= 126; ++i) {
+  for (int i = rq30::kFirstDeviceAddress; i <= rq30::kLastDeviceAddress; ++i) {
     ui->cb_da->addItem(QString::number(i));
     ui->cb_sa->addItem(QString::number(i));
   }
@@ -241,8 +243,7 @@ void Tport::OpenNumber(int number) {
   // The operator's own choice ends any waiting for a lost line.
   lostNumber_ = 0;
   try {
-    port_.ClosePort();
-    port_.OpenPort(number);
+    opener_.Open(number);
   } catch (...) {
     Select(ui->cb_com, 0);
     throw;
@@ -333,26 +334,35 @@ void Tport::tl_okClick() {
   accept();
 }
 
-void Tport::KeepLineAlive() {
+void Tport::KeepLineAlive() { ShowLineCheck(CheckLine()); }
+
+Tport::LineCheck Tport::CheckLine() {
+  LineCheck check;
   if (port_.IsOpen() && port_.LineLost()) {
     lostNumber_ = port_.PortNumber();
     lossReported_ = false;
     port_.ClosePort();
   }
-  if (lostNumber_ <= 0 || port_.IsOpen()) return;
+  if (lostNumber_ <= 0 || port_.IsOpen()) return check;
   const int number = lostNumber_;
+  check.tried = true;
+  check.number = number;
   try {
-    port_.OpenPort(number);
+    opener_.Reopen();
     lostNumber_ = 0;
-    Select(ui->cb_com, number);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Still the operator's port: the list and the stored choice keep it.
     port_.SetPortNumber(number);
-    Select(ui->cb_com, number);
-    if (lossReported_) return;
+    if (!lossReported_) check.error = e.what();
     lossReported_ = true;
-    throw;
   }
+  return check;
+}
+
+void Tport::ShowLineCheck(const LineCheck& check) {
+  if (!check.tried) return;
+  Select(ui->cb_com, check.number);
+  if (!check.error.empty()) throw std::runtime_error(check.error);
 }
 
 void Tport::done(int result) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "line_opener.h"
 #include "link.h"
 #include "serial_port.h"
 #include "settings_store.h"
@@ -28,6 +29,9 @@ class Tport : public QDialog {
   ~Tport() override;
 
   rq30::SerialPort& Port() { return port_; }
+  // Where the line leads and, after a failed open, why not (the status
+  // bar shows it).
+  const rq30::LineReport& Line() const { return opener_.Report(); }
   int DeviceAddress() const { return deviceAddress_; }
   int ComputerAddress() const { return computerAddress_; }
   bool Scanning() const { return Timer1.isActive(); }
@@ -39,10 +43,20 @@ class Tport : public QDialog {
   void Timer1Timer();
 
   // Called once per working tick of the live cycle. A line whose device has
-  // gone is closed, and a line lost so is opened again under its COM name
-  // until it is back. The first failed reopen after a loss throws the open
-  // error; the later ones are quiet.
+  // gone is closed, and a line lost so is opened again on the path its COM
+  // name led to at the operator's open (never another) until it is back. The first failed reopen
+  // after a loss throws the open error; the later ones are quiet.
   void KeepLineAlive();
+  // The same in two halves, for a line owned by the link worker: the line's
+  // half runs on the worker (it closes a lost line and opens it again), the
+  // window's half shows its outcome (the port list, the error box once).
+  struct LineCheck {
+    bool tried = false;  // a lost line was opened again, or tried
+    int number = 0;
+    std::string error;   // the opening's error, to be reported
+  };
+  LineCheck CheckLine();
+  void ShowLineCheck(const LineCheck& check);
   // Where the device picker looks for serial devices ("/dev"; tests lay
   // out a folder of their own).
   void SetDeviceFolder(const std::string& folder) { deviceFolder_ = folder; }
@@ -91,6 +105,7 @@ class Tport : public QDialog {
   rq30::SettingsStore& store_;
   rq30::Link& link_;
   rq30::SerialPort port_;
+  rq30::LineOpener opener_{port_};
   int deviceAddress_ = 0;
   int computerAddress_ = 0;
   Settings saved_;

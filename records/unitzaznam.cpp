@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "error_box.h"
+#include "link_worker.h"
+#include "worker_calls.h"
 #include "locale_texts.h"
 #include "operator_dialogs.h"
 #include "record_download.h"
@@ -71,6 +73,10 @@ void TFormZaznam::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+void TFormZaznam::reject() {
+  if (ui->tl_cancel->isEnabled()) QDialog::reject();
+}
+
 void TFormZaznam::SetPause(PauseFn pause) {
   pause_ = pause ? std::move(pause) : PauseFn(Sleep);
 }
@@ -97,13 +103,38 @@ void TFormZaznam::tl_cteniClick() {
   ui->bargraf->show();
   ui->bargraf->repaint();  // no events run during the download
 
-  const rq30::RecordDownloadResult result = rq30::DownloadRecords(
+  if (worker_) {
+    // On the worker, the window repainting meanwhile. A due live read runs
+    // between two record blocks, after the block's closing pause, and the
+    // pause is taken again before the next block; between the table reads
+    // it runs after their short pause, as in every load.
+    rq30::PostJob<rq30::RecordDownloadResult>(
+        *worker_, this,
+        [this] {
+          const auto pause = [this](int ms) { Pause(ms); };
+          return rq30::DownloadRecords(
+              link_, image_, [this, pause](int ms) { worker_->BetweenBlocks(ms, pause); },
+              [this](int block) {
+                if (block > 0) {
+                  worker_->ServeLive(rq30::kPauseAfterRecordBlock,
+                                     [this](int ms) { link_.TakePause(ms); });
+                }
+                QMetaObject::invokeMethod(
+                    this, [this, block] { ui->bargraf->setValue(block); }, Qt::QueuedConnection);
+              });
+        },
+        [this](const rq30::RecordDownloadResult& result) { DownloadDone(result); });
+    return;
+  }
+  DownloadDone(rq30::DownloadRecords(
       link_, image_, [this](int ms) { Pause(ms); },
       [this](int block) {
         ui->bargraf->setValue(block);
         ui->bargraf->repaint();
-      });
+      }));
+}
 
+void TFormZaznam::DownloadDone(const rq30::RecordDownloadResult& result) {
   // Told only after the ring index was read again, so the time the box
   // stays open does not count as recording time.
   failedBlocks_.clear();

@@ -13,10 +13,15 @@
 #include <memory>
 
 #include "link.h"
+#include "record_download.h"
 #include "table_image.h"
 
 namespace Ui {
 class FormZaznam;
+}
+
+namespace rq30 {
+class LinkWorker;
 }
 
 class TFormZaznam : public QDialog {
@@ -32,17 +37,22 @@ class TFormZaznam : public QDialog {
   // The window's own short pauses between table reads; a real sleep unless
   // replaced (tests record them).
   void SetPause(PauseFn pause);
+  // The link worker that runs the download; without one it runs here.
+  void SetWorker(rq30::LinkWorker* worker) { worker_ = worker; }
   // The local time for the listing's first line; the wall clock unless replaced.
   void SetClock(ClockFn clock);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Esc and the close box wait while a download runs, as "Zpět" does.
+  void reject() override;
 
  private slots:
   void tl_cteniClick();
   void tl_ulozitClick();
 
  private:
+  void DownloadDone(const rq30::RecordDownloadResult& result);
   void Pause(int milliseconds);
   void ShowListing(int pointerBefore, int pointerAfter);
   void SaveListing(const QString& path);
@@ -58,4 +68,5 @@ class TFormZaznam : public QDialog {
   // values there (or zeros).
   QString failedBlocks_;
   class QLabel* lb_chyby = nullptr;
+  rq30::LinkWorker* worker_ = nullptr;
 };

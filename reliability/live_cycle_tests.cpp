@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "find_control.h"
 #include "live_boxes.h"
 #include "program_on_line.h"
+#include "recording_opener.h"
 
 using rq30::reliability::LineTamper;
 using rq30::reliability::ProgramOnLine;
@@ -99,6 +102,49 @@ class LiveCycleTest : public QObject {
     QCOMPARE(rq30::BoxesPending(), 0);
   }
 
+  // The adapter goes and its COM link with it: the program retries that
+  // link's path at every tick and opens no other device (the on-board
+  // port above all), the status bar says where the line was and that it
+  // leads nowhere, and reading goes on when the link is made again.
+  void removedLinkIsRetriedOnItsOwnPathOnly() {
+    rq30::testing::RecordingOpener opened({"/tmp/rq30-test-"});
+    ProgramOnLine p({9});
+    p.link.SetDeviceAddress(9);
+    Tvtq45& main = p.windows->main;
+    const std::string link = p.mapping.Path();
+    auto second = [&] {
+      p.now = p.now.addSecs(1);
+      main.Timer1Timer();
+    };
+    SetLive(p, 21.5f);
+    Find<QCheckBox>(main, "check_auto")->setChecked(true);
+    second();
+    QCOMPARE(Find<QLabel>(main, "pa_measure")->text(), QString("21,50"));
+    QVERIFY(Find<QLabel>(main, "pa_linka")
+                ->toolTip()
+                .contains(QString::fromStdString("COM1: " + link + " → /dev/pts/")));
+
+    p.tamper->PullPlug();
+    p.mapping.Remove();
+    for (int s = 0; s < 4; ++s) second();
+    QTRY_COMPARE(p.dialogs.Messages().size(), size_t(1));
+    QCOMPARE(p.dialogs.Messages()[0].text, QString("Sériový port COM1 nelze otevřít"));
+    QCOMPARE(LinkState(p),
+             QString::fromStdString("port zavřen: " + link + " nevede na žádné zařízení (" +
+                                    std::strerror(ENOENT) + ")"));
+    QVERIFY(opened.paths.size() >= 4);
+
+    p.tamper = std::make_unique<LineTamper>(p.server.SlavePath());
+    p.tamper->Start();
+    p.mapping.Map(1, p.tamper->SlavePath());
+    SetLive(p, 30.0f);
+    second();
+    QVERIFY(p.windows->port.Port().IsOpen());
+    QCOMPARE(Find<QLabel>(main, "pa_measure")->text(), QString("30,00"));
+    QCOMPARE(LinkState(p), QString());
+    for (const std::string& path : opened.paths) QCOMPARE(path, link);
+  }
+
   // Silent, then gone, then back: the status bar says which, the port
   // message comes once per loss (after the tick, while reading and
   // recording go on), and the program reopens COM1 by itself.
@@ -125,7 +171,7 @@ class LiveCycleTest : public QObject {
 
     p.tamper->PullPlug();  // the adapter is pulled: its device node goes
     second();
-    QCOMPARE(LinkState(p), QString("port zavřen"));
+    QVERIFY(LinkState(p).startsWith(QStringLiteral("port zavřen: ")));
     QVERIFY(!p.windows->port.Port().IsOpen());
     QCOMPARE(p.windows->port.LostPort(), 1);
     QVERIFY(p.dialogs.Messages().empty());  // not inside the tick
@@ -147,7 +193,7 @@ class LiveCycleTest : public QObject {
     for (int s = 0; s < 3; ++s) second();
     QTest::qWait(20);
     QCOMPARE(p.dialogs.Messages().size(), size_t(1));  // once per loss
-    QCOMPARE(LinkState(p), QString("port zavřen"));
+    QVERIFY(LinkState(p).startsWith(QStringLiteral("port zavřen: ")));
 
     // The adapter is back under a new device node, mapped to COM1 again.
     p.tamper = std::make_unique<LineTamper>(p.server.SlavePath());

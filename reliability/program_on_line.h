@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controller_model.h"
+#include "counting_line.h"
 #include "line_tamper.h"
 #include "link.h"
 #include "program_windows.h"
@@ -22,28 +23,6 @@
 #include "table_image.h"
 
 namespace rq30::reliability {
-
-// Counts the telegrams the program hands to its line, in front of the port
-// dialog's serial port: what the program sent, whatever became of it on the
-// way (a purge after a failure may still take back the last request).
-class CountingLine : public Port {
- public:
-  explicit CountingLine(Port& line) : line_(line) {}
-  bool ReadPort(uint8_t* buffer, int n, int& got) override {
-    return line_.ReadPort(buffer, n, got);
-  }
-  bool WritePort(const uint8_t* buffer, int n, int& written) override {
-    ++writes;
-    return line_.WritePort(buffer, n, written);
-  }
-  void PurgeReceive() override { line_.PurgeReceive(); }
-  void PurgeTransmit() override { line_.PurgeTransmit(); }
-
-  int writes = 0;
-
- private:
-  Port& line_;
-};
 
 class ProgramOnLine {
  public:

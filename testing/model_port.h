@@ -24,6 +24,11 @@ class ModelPort : public Port {
     return true;
   }
 
+  // The model answers at once: nothing to wait for.
+  bool ReadPortWithin(uint8_t* buffer, int n, int& got, int) override {
+    return ReadPort(buffer, n, got);
+  }
+
   bool WritePort(const uint8_t* buffer, int n, int& written) override {
     PurgeReceive();
     written = n;

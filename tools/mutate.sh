@@ -43,7 +43,7 @@ link/link.cpp @@ 1 @@ return static_cast<uint8_t>(rx_[1] + rx_[2] + rx_[3]) == r
 link/link.cpp @@ 1 @@ for (int attempt = 0; attempt < 2 && !result; ++attempt) { @@ for (int attempt = 0; attempt < 3 && !result; ++attempt) { @@ data reply read three times
 link/link.cpp @@ 2 @@ for (int attempt = 0; attempt < 2 && !result; ++attempt) { @@ for (int attempt = 0; attempt < 1 && !result; ++attempt) { @@ acknowledgement read once only
 link/link.cpp @@ 1 @@       Pause(kPauseAfterShortRead); @@  @@ no pause before a repeated request
-link/link.h @@ 1 @@ constexpr int kPauseAfterShortRead = 100; @@ constexpr int kPauseAfterShortRead = 10; @@ pause before a repeat 10 ms
+link/protocol.h @@ 1 @@ constexpr int kPauseAfterShortRead = 100; @@ constexpr int kPauseAfterShortRead = 10; @@ pause before a repeat 10 ms
 link/link.cpp @@ 1 @@     Pause(kPauseBeforeRecordBlock); @@  @@ no pause before a record block
 link/link.cpp @@ 1 @@   Pause(kPauseAfterRecordBlock); @@  @@ no pause after a record block
 link/link.cpp @@ 1 @@   if (!result) PurgeAfterFailure(); @@  @@ failed table read not purged
@@ -89,17 +89,29 @@ common/ini_file.cpp @@ 1 @@     if (c == '\r' || c == '\n') c = ' '; @@  @@ INI:
 common/ini_file.cpp @@ 1 @@     bytes += "\r\n"; @@     bytes += "\n"; @@ INI written with LF only
 common/cp1250.cpp @@ 1 @@     0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8 @@     0x010D, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,  // C8 @@ cp1250: 0xC8 read as small c with caron
 paramset/load_sequence.cpp @@ 1 @@ constexpr const char* kFirmwareTexts[] = {"FW-K-47-01", "FW-K-47-02", "FW-K-47-03"}; @@ constexpr const char* kFirmwareTexts[] = {"FW-K-47-01", "FW-K-47-03", "FW-K-47-02"}; @@ firmware 2 and 3 swapped
-paramset/load_sequence.cpp @@ 1 @@ constexpr int kPageTables[kEditorPages] = {0, 1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 14, 15}; @@ constexpr int kPageTables[kEditorPages] = {0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 14, 15}; @@ editor pages read the wrong tables
+link/protocol.cpp @@ 1 @@ constexpr int kPageTables[kEditorPages] = {0, 1, 2, 4, 5, 6, 3, 7, 8, 9, 10, 14, 15}; @@ constexpr int kPageTables[kEditorPages] = {0, 1, 2, 3, 5, 6, 4, 7, 8, 9, 10, 14, 15}; @@ editor pages read the wrong tables
 link/link.cpp @@ 1 @@     if (got == kShortAckSize) result = CheckShortAck(); @@  @@ acknowledgement of a repeated write not read
 link/link.cpp @@ 1 @@     const bool ok = lastAnswered ? port_->ReadPortWithin(scratch, size, got, kLineGapMs) @@     const bool ok = lastAnswered ? port_->ReadPortWithin(scratch, size, got, 0) @@ read-off after an answered repeat waits no gap
 link/link.cpp @@ 1 @@   port_->ReadPortWithin(rx_, kLengthFieldEnd, got, kOpenLengthFirstByteMs); @@   port_->ReadPort(rx_, kLengthFieldEnd, got); @@ open-length read waits only a 3-byte time-out for its first byte
 common/ini_file.cpp @@ 1 @@   if (bytes.compare(0, kBom.size(), kBom) == 0) { @@   if (false) { @@ UTF-8 byte-order mark read as text
 paramset/param_set.cpp @@ 1 @@   if (withAddress) plan.tables.push_back(kAddressTable); @@   plan.tables.push_back(kAddressTable); @@ address table written without --with-address
-paramset/param_set.cpp @@ 1 @@     plan.goTable = controllerVariant == 3 && fileVariant == 3 ? 19 : 14; @@     plan.goTable = 14; @@ firmware-3 set without its start time
+paramset/param_set.cpp @@ 1 @@     plan.goTable = controllerVariant == 3 && fileVariant == 3 ? kProgramStartWithTimeTable @@     plan.goTable = false ? kProgramStartWithTimeTable @@ firmware-3 set without its start time
 paramset/load_sequence.cpp @@ 1 @@   for (int program = 0; program < kPrograms; ++program) { @@   for (int program = 0; program < 1; ++program) { @@ only the first program read
-paramset/write_sequence.cpp @@ 1 @@   if (type == kTypeRamp) { @@   if (type == kTypeSp) { @@ ramp start values not written
+paramset/write_sequence.cpp @@ 1 @@   if (type == kProgramTypeRamps) { @@   if (type == kProgramTypeSetpoints) { @@ ramp start values not written
 paramset/param_values.cpp @@ 1 @@   return FormatFixed(value, 5, 2, decimalSeparator); @@   return FormatFixed(value, 4, 2, decimalSeparator); @@ parameter values at four significant digits
 paramset/param_file.cpp @@ 1 @@     if (key.startTime && variant == 2) continue; @@  @@ start time loaded for firmware 2
+link/line_opener.cpp @@ 1 @@   if (!Resolved()) return; @@   if (!Resolved()) return; if (number_ > 0) report_.path = SerialPort::DevicePath(number_); @@ a reopen resolves the COM name again (falls back to the on-board port)
+link/serial_port_posix.cpp @@ 1 @@     ioctl(Fd(handle_), TIOCNXCL); @@  @@ exclusive use kept after the close
+link/line_opener.cpp @@ 1 @@     if (PermissionDenied(r.error)) r.group = DeviceGroup(r.leadsTo.empty() ? r.path : r.leadsTo); @@  @@ a permission refusal without the device's group
+link/protocol.h @@ 1 @@   return address >= kFirstDeviceAddress && address <= kLastDeviceAddress; @@   return address >= kFirstDeviceAddress && address <= kBroadcastAddress; @@ the broadcast address taken for a controller's
+link/protocol.cpp @@ 1 @@       return variant == 2; @@       return variant >= 2; @@ firmware 3 written the short program start table
+cli/write_command.cpp @@ 1 @@   if (!VariantHasTable(variant, table)) { @@   if (false) { @@ write sends a table the firmware lays out otherwise
+cli/probe_eeprom_commands.cpp @@ 1 @@     if (!s.link.SendStoreToEeprom()) throw Failure("EEPROM: the request could not be sent"); @@     if (!s.link.StoreToEeprom()) throw Failure("EEPROM: no acknowledgement"); @@ broadcast EEPROM store repeated, waiting for an acknowledgement
+cli/cli.cpp @@ 1 @@   if (broadcast && name != "eeprom" && name != "scan") { @@   if (broadcast && name != "eeprom" && name != "scan" && name != "bridge") { @@ the bridge reads the broadcast address
+cli/trace_port.cpp @@ 1 @@   const bool ok = line_.ReadPortWithin(buffer, n, got, firstByteMs); @@   const bool ok = line_.ReadPort(buffer, n, got); @@ --trace turns a first-byte read into a plain read
+link/link_worker.cpp @@ 1 @@   if (stopping_ || liveWaiting_) return false; @@   if (stopping_) return false; @@ link worker: a live read queued again while one still waits
+link/link_worker.cpp @@ 2 @@   pause(milliseconds); @@  @@ link worker: no pause again after a live read served in a gap
+link/link_worker.cpp @@ 1 @@     if (stopping_ && runningKind_ == Kind::kRead) throw Stopped{}; @@  @@ link worker: a reading job takes its next pause after the program ended
 EOF
 }
 
@@ -144,7 +156,8 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRQ30_WI
 # Every test this build has is a core test; the targets left out of the
 # list (the bridge against a real broker) show as _NOT_BUILT and are skipped.
 wanted=(link_tests link_sim_tests common_tests paramset_tests sim_model_tests sim_process_tests
-        sim_pty_tests sim_program_tests cli_tests fuzz_replay_link fuzz_replay_ini_file
+        sim_pty_tests sim_program_tests cli_tests port_contract_tests fuzz_replay_link
+        fuzz_replay_ini_file
         fuzz_replay_settings_ini fuzz_replay_number_text fuzz_replay_param_file)
 known=$(ninja -C "$build" -t targets all 2>/dev/null | cut -d: -f1)
 targets=()

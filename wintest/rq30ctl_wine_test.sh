@@ -61,7 +61,9 @@ expect "read --json gives the setpoint as a number" 1 "$(grep -c '"SETP":77.5' <
 
 run --port COM0 read 11
 expect "unopenable port exits 6" 6 "$status"
-expect "missing port message" "rq30ctl: Sériový port COM0 nelze otevřít" "$err"
+# The message names the device COM0 meant and the system's reason.
+expect "missing port message" 1 \
+  "$(grep -c '^rq30ctl: Sériový port COM0 nelze otevřít (COM0: \\\\\.\\COM0: ..*)$' <<<"$err")"
 
 # Nobody answers at address 9: the exchange fails, no more.
 run --port COM2 --da 9 read 11

@@ -73,6 +73,9 @@ class RecordingPort : public Port {
   bool ReadPort(uint8_t* buffer, int n, int& got) override {
     return line_.ReadPort(buffer, n, got);
   }
+  bool ReadPortWithin(uint8_t* buffer, int n, int& got, int firstByteMs) override {
+    return line_.ReadPortWithin(buffer, n, got, firstByteMs);
+  }
   bool WritePort(const uint8_t* buffer, int n, int& written) override {
     lastRequest.assign(buffer, buffer + n);
     return line_.WritePort(buffer, n, written);

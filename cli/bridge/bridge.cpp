@@ -13,12 +13,16 @@
 #include <memory>
 
 #include "bridge_messages.h"
+#include "cli_support.h"
+#include "line_opener.h"
 #include "link.h"
 #include "live_json.h"
 #include "mqtt_session.h"
+#include "protocol.h"
 #include "serial_port.h"
 #include "setpoint_write.h"
 #include "trace_port.h"
+#include "watched_port.h"
 
 namespace rq30::cli {
 
@@ -26,40 +30,12 @@ namespace {
 
 using SystemClock = std::chrono::system_clock;
 
-constexpr int kLiveTable = 11;
-
 const char kShortUsage[] =
     "usage: rq30ctl [--port P] [--baud B] [--da A[,A...]] [--sa A] bridge --broker URL\n"
     "       [--topic PREFIX] [--name A=NAME]... [--interval S] [--retry S]\n"
     "       [--user U --password-file F] [--cafile F] [--cert F --key F] [--insecure]\n"
     "       [--allow-setpoint [--insecure-writes]] [--ha-discovery [PREFIX]]\n"
     "       (rq30ctl bridge --help)\n";
-
-// Passes everything to the line and remembers when the operating system
-// failed a read or write: the device has gone (an adapter pulled), which a
-// silent controller never causes.
-class WatchedPort : public Port {
- public:
-  explicit WatchedPort(Port& line) : line_(line) {}
-  bool ReadPort(uint8_t* buffer, int n, int& got) override {
-    return Note(line_.ReadPort(buffer, n, got));
-  }
-  bool WritePort(const uint8_t* buffer, int n, int& written) override {
-    return Note(line_.WritePort(buffer, n, written));
-  }
-  void PurgeReceive() override { line_.PurgeReceive(); }
-  void PurgeTransmit() override { line_.PurgeTransmit(); }
-  bool Failed() const { return failed_; }
-  void Reset() { failed_ = false; }
-
- private:
-  bool Note(bool ok) {
-    failed_ = failed_ || !ok;
-    return ok;
-  }
-  Port& line_;
-  bool failed_ = false;
-};
 
 // The serial line: opened at start, reopened (on its own path, never
 // another) after the device has gone, once per sample.
@@ -73,24 +49,26 @@ class Line {
   // What the controllers' links talk through.
   Port* Wire() { return trace_ ? static_cast<Port*>(trace_.get()) : &watched_; }
 
-  // True when the line is open, opening it if needed.
+  // True when the line is open, opening it if needed: the first time as
+  // the command line named it, then always the same path again.
   bool Open() {
     if (port_.IsOpen()) return true;
     try {
-      const std::string& p = line_.port;
-      const bool comName = p.size() > 3 && p.compare(0, 3, "COM") == 0 &&
-                           p.find_first_not_of("0123456789", 3) == std::string::npos;
-      if (comName) {
-        port_.OpenPort(std::atoi(p.c_str() + 3));
+      if (opener_.Resolved()) {
+        opener_.Reopen();
       } else {
-        port_.OpenPath(p);
+        opener_.Open(line_.port);
       }
     } catch (const std::exception& e) {
-      if (!reportedClosed_) io_.err << "rq30ctl: " << e.what() << "; trying again every sample\n";
+      if (!reportedClosed_) {
+        io_.err << "rq30ctl: " << OpenFailure(e.what(), opener_.Report())
+                << "; trying the same path again every sample\n";
+      }
       reportedClosed_ = true;
       return false;
     }
-    if (reportedClosed_) io_.err << "rq30ctl: line " << line_.port << " open again\n";
+    io_.err << "rq30ctl: line " << (reportedClosed_ ? "open again, " : "")
+            << DescribeLine(opener_.Report()) << '\n';
     reportedClosed_ = false;
     watched_.Reset();
     return true;
@@ -111,6 +89,7 @@ class Line {
   BridgeLine line_;
   Io& io_;
   SerialPort port_;
+  LineOpener opener_{port_};
   WatchedPort watched_;
   std::unique_ptr<TracePort> trace_;
   bool reportedClosed_ = false;

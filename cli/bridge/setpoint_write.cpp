@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "protocol.h"
+
 namespace rq30::cli {
 
 namespace {
 
-constexpr int kSetpointTable = 0;
 constexpr int kSensorTable = 3;
 constexpr int kSetpointVariant = 1;  // the firmware whose page 0 is the single SP
 // The editor's check of a setpoint: its whole part, cut toward zero.

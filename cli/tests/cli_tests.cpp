@@ -254,7 +254,8 @@ TEST(Rq30ctl, MissingPortIsAFailureWithTheProgramsText) {
   std::filesystem::create_symlink(line.home.Dir() + "/gone", line.home.Dir() + "/QelFW_K47/COM6");
   const Result r = Ctl({"--port", "COM6", "probe"});
   EXPECT_EQ(r.code, 6);
-  EXPECT_EQ(r.err, "rq30ctl: Sériový port COM6 nelze otevřít\n");
+  EXPECT_EQ(r.err, "rq30ctl: Sériový port COM6 nelze otevřít (COM6: " + line.home.Dir() +
+                       "/QelFW_K47/COM6 leads to no device: " + std::strerror(ENOENT) + ")\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "cli.h"
 #include "cp1250.h"
+#include "recording_opener.h"
 #include "sim_line.h"
 
 namespace rq30 {
@@ -133,6 +134,46 @@ TEST(Rq30ctlLogger, FailedReadsWriteNoRecordAndAVanishedLineIsReopened) {
   for (int i = 0; i < 4; ++i) EXPECT_NE(lines[3 + i].find(times[i]), std::string::npos) << lines[3 + i];
   EXPECT_NE(err.str().find("08:00:05: no valid answer, no record (4 missed)"), std::string::npos)
       << err.str();
+}
+
+// The adapter and its COM link go while logging: the reopens try that
+// link's path and nothing else (never the on-board port), the log says the
+// line is gone, and the samples go on when the link is made again.
+TEST(Rq30ctlLogger, ARemovedLinkIsRetriedOnItsOwnPathOnly) {
+  SimLine line(Controller(9));
+  testing::RecordingOpener opened({line.home.Dir()});
+  const std::string link = line.mapping.Path();
+  FakeClock clock{LocalAt(8, 0, 0, 0)};
+  int stage = 0;
+  std::ostringstream out, err;
+  cli::Io io{out, err, [&](int ms) { clock.now += milliseconds(ms); }, [] { return false; }};
+  io.clock = [&] {
+    const Clock::time_point t = clock.Look();
+    const auto second = std::chrono::duration_cast<seconds>(t - LocalAt(8, 0, 0, 0)).count();
+    if (second == 2 && stage == 0) {
+      line.server.PullPlug();
+      line.mapping.Remove();
+      stage = 1;
+    } else if (second == 5 && stage == 1) {
+      line.server.Start();
+      line.mapping.Map(1, line.server.SlavePath());
+      stage = 2;
+    }
+    return t;
+  };
+  const int code = cli::Run({"--da", "9", "--verbose", "live", "--count", "8"}, io);
+  EXPECT_EQ(code, 1);
+  ASSERT_FALSE(opened.paths.empty());
+  for (const std::string& path : opened.paths) EXPECT_EQ(path, link);
+  EXPECT_GE(opened.paths.size(), 4u) << "the line was tried again";
+  EXPECT_NE(err.str().find("rq30ctl: line COM1: " + link + " -> /dev/pts/"), std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("rq30ctl: line gone, COM1: " + link + " leads to no device"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("rq30ctl: line open again, COM1: " + link), std::string::npos)
+      << err.str();
+  EXPECT_NE(out.str().find("08:00:07;"), std::string::npos) << out.str();
 }
 
 // A dropped SSH session: SIGHUP after three records ends the real program

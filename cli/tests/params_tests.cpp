@@ -400,31 +400,110 @@ TEST(ParamsLoad, RefusedThenAcknowledgedIsWritten) {
   EXPECT_EQ(line.WithModel([](sim::ControllerModel& m) { return m.EepromStores(); }), 0);
 }
 
-// Commands that need an answer refuse the broadcast address before they
-// send anything; the EEPROM store may go to every controller.
-TEST(Broadcast, OnlyTheEepromStoreMayGoToEveryController) {
-  SimLine line(Controller(3, 0));
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--da", "127", "write", "0", "SP=5"},
-           {"--da", "127", "read", "0"},
-           {"--da", "127", "records"},
-           {"--da", "127", "ident"},
-           {"--da", "127", "probe"},
-           {"--da", "127", "params", "save", line.home.Dir() + "/x.ini"},
-           {"--da", "127", "clock", "set"}}) {
-    SCOPED_TRACE(args[2]);
-    const Result r = Ctl(args);
+// The broadcast address is never a controller's: every command that reads
+// refuses it, and so do a written or loaded controller address, all before
+// anything goes on the line. The EEPROM store alone may go to every
+// controller.
+TEST(Broadcast, RefusedBeforeAnythingIsSent) {
+  Folder folder;
+  const std::string set = folder.File("set.ini");
+  {
+    SimLine source(Controller(3, 5));
+    ASSERT_EQ(Ctl({"--da", "5", "params", "save", set}).code, 0);
+  }
+  const std::string toBroadcast = folder.File("broadcast.ini");
+  std::filesystem::copy_file(set, toBroadcast);
+  SetKey(toBroadcast, "ADD", "ADRESA", "127");
+
+  SimLine line(Controller(3, 5));
+  const TableImage before = Memory(line);
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--da", "127", "write", "0", "SP=5"}, "broadcast address 127"},
+      {{"--da", "127", "read", "0"}, "broadcast address 127"},
+      {{"--da", "127", "records"}, "broadcast address 127"},
+      {{"--da", "127", "ident"}, "broadcast address 127"},
+      {{"--da", "127", "probe"}, "broadcast address 127"},
+      {{"--da", "127", "live", "--count", "1"}, "broadcast address 127"},
+      {{"--da", "127", "params", "save", folder.File("x.ini")}, "broadcast address 127"},
+      {{"--da", "127", "params", "diff", set}, "broadcast address 127"},
+      {{"--da", "127", "params", "load", set}, "broadcast address 127"},
+      {{"--da", "127", "clock", "set"}, "broadcast address 127"},
+      {{"--da", "127", "bridge", "--broker", "mqtt://127.0.0.1:1"}, "broadcast address 127"},
+      {{"--da", "5", "write", "10", "ADDR=127"}, "ADDR is a controller address"},
+      {{"--da", "5", "write", "10", "RATE=60", "ADDR=200"}, "ADDR is a controller address"},
+      {{"--da", "5", "params", "load", toBroadcast, "--with-address"}, "ADD/ADRESA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2] + (c.args.size() > 3 ? " " + c.args[3] : ""));
+    const Result r = Ctl(c.args);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.err.find("broadcast address 127"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(line.Requests().empty());
   }
-  // Nobody acknowledges a broadcast: the store goes out (three times, as
-  // an unanswered request does) and is reported as unconfirmed.
+  EXPECT_TRUE(SameMemory(Memory(line), before));
+  // A controller address that is one is written.
+  EXPECT_EQ(Ctl({"--da", "5", "write", "10", "ADDR=126"}).code, 0);
+  EXPECT_EQ(Memory(line).address.address, 126);
+}
+
+// Nobody acknowledges a broadcast: the store goes out once, not repeated
+// as an unanswered request would be, and is reported as sent, unconfirmed.
+TEST(Broadcast, TheEepromStoreGoesToEveryControllerOnce) {
+  SimLine line(Controller(3, 0));
   const TableImage before = Memory(line);
   const Result r = Ctl({"--da", "127", "eeprom"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_GE(line.WithModel([](sim::ControllerModel& m) { return m.EepromStores(); }), 1);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "EEPROM: sent to every controller (broadcast address 127), unconfirmed\n");
+  EXPECT_EQ(line.WithModel([](sim::ControllerModel& m) { return m.EepromStores(); }), 1);
+  const std::vector<sim::Request> requests = line.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(int(requests[0].address), 127);
   EXPECT_TRUE(SameMemory(Memory(line), before));
+}
+
+// write knows the firmware before it sends a byte of the table: a table the
+// controller's firmware lacks, or lays out otherwise (firmware 3's program
+// start table carries the start time), is refused, and the controller's
+// memory stays as it was; the firmware's own tables are written.
+TEST(Write, IdentifiesTheFirmwareAndRefusesATableItLaysOutOtherwise) {
+  struct Case {
+    int variant;
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {3, {"write", "14", "GO=1"}, 2},   {2, {"write", "19", "GO=1"}, 2},
+      {1, {"write", "14", "GO=1"}, 2},   {2, {"write", "15", "YEAR=26"}, 2},
+      {1, {"write", "16", "PNUM=1"}, 2}, {3, {"write", "19", "GO=1"}, 0},
+      {2, {"write", "14", "GO=1"}, 0},   {1, {"write", "9", "LOCK=1"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("firmware " + std::to_string(c.variant) + ": write " + c.args[1]);
+    SimLine line(Controller(c.variant, 4));
+    const TableImage before = Memory(line);
+    std::vector<std::string> args = {"--da", "4"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Ctl(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    const std::vector<sim::Request> requests = line.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].command, 0);  // device type
+    EXPECT_EQ(requests[1].command, 4);  // firmware version
+    int writes = 0;
+    for (const sim::Request& q : requests) writes += q.function == 0x63;
+    if (c.code == 0) {
+      EXPECT_EQ(writes, 1);
+    } else {
+      EXPECT_EQ(requests.size(), 2u) << "only the identification went out";
+      EXPECT_EQ(writes, 0);
+      EXPECT_TRUE(SameMemory(Memory(line), before));
+      EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST(ClockSet, SetsTheClockAndNothingElse) {

@@ -70,6 +70,8 @@ class FakePort : public Port {
   // "W" write, "R<n>" read of n bytes, "PR"/"PT" purges, "S<ms>" pauses.
   std::vector<std::string> events;
   bool readFails = false;
+  // The first-byte wait of each ReadPortWithin, in order.
+  std::vector<int> firstByteWaits;
 
   bool ReadPort(uint8_t* buffer, int n, int& got) override {
     events.push_back("R" + std::to_string(n));
@@ -83,6 +85,13 @@ class FakePort : public Port {
     for (; got < n && got < static_cast<int>(rest_.size()); ++got) buffer[got] = rest_[got];
     rest_.erase(rest_.begin(), rest_.begin() + got);
     return true;
+  }
+
+  // A scripted line has no time: the reply is there or it is not. The
+  // wait asked for is kept for the tests.
+  bool ReadPortWithin(uint8_t* buffer, int n, int& got, int firstByteMs) override {
+    firstByteWaits.push_back(firstByteMs);
+    return ReadPort(buffer, n, got);
   }
 
   bool WritePort(const uint8_t* buffer, int n, int& written) override {
@@ -100,6 +109,10 @@ class FakePort : public Port {
   void PurgeTransmit() override { events.push_back("PT"); }
 
   void Pause(int ms) { events.push_back("S" + std::to_string(ms)); }
+
+  // Bytes already on the line before the next request (a late answer):
+  // read by the next read, or thrown away by a write or a purge.
+  void Arrived(const Bytes& bytes) { rest_.insert(rest_.end(), bytes.begin(), bytes.end()); }
 
  private:
   void DropPartlyRead() { rest_.clear(); }

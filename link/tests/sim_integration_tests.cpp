@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "line_opener.h"
 #include "read_timing.h"
 #include "sim_line.h"
 #include "table_layout.h"
@@ -192,6 +193,43 @@ TEST(SimLink, ReadTimeOutsMeasured) {
     }
     test::ExpectEndAtGap(r, 255, c.got, c.lastByteMs);
   }
+}
+
+// Whoever runs the program: the simulator's line is opened, closed and
+// opened again, by the same port and by another one (the next run of the
+// program). A line left in exclusive use after its close opens again for
+// root alone; CI runs this as a user who is not root.
+TEST(SimLineOpener, OpensClosesAndOpensAgain) {
+  SimLineOptions o;
+  o.addresses = {6};
+  o.openPort = false;
+  SimLine line(o);
+  line.link.SetDeviceAddress(6);
+  LineOpener opener(line.port);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    try {
+      if (round == 0) {
+        opener.Open(1);
+      } else {
+        opener.Reopen();
+      }
+    } catch (const std::runtime_error& e) {
+      FAIL() << e.what() << ": " << DescribeLine(opener.Report());
+    }
+    EXPECT_EQ(line.link.ReadTable(11), 1);
+    line.port.ClosePort();
+  }
+  SerialPort next;
+  LineOpener nextOpener(next);
+  try {
+    nextOpener.Open(1);
+  } catch (const std::runtime_error& e) {
+    FAIL() << e.what() << ": " << DescribeLine(nextOpener.Report());
+  }
+  line.link.SetPort(&next);
+  EXPECT_EQ(line.link.ReadTable(11), 1);
+  line.link.SetPort(&line.port);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "field_check.h"
 #include "table_layout.h"
 
 using rq30::DialogAnswer;
@@ -443,16 +444,48 @@ class MenuPagesTest : public QObject {
     QCOMPARE(f.dialogs.Messages()[0].text, QStringLiteral("Chyba při zápisu"));
   }
 
-  // Neither field has a range: out-of-range numbers go out as their low bits.
-  void addressPageHasNoRange() {
+  // A controller address is 0..126: anything else (the broadcast address
+  // above all) is refused with the range box before anything is sent, and
+  // the link keeps its address. The recording rate has no range: 40000 goes
+  // out as its low 16 bits.
+  void addressPageTakesOnlyControllerAddresses_data() {
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<int>("linkAddress");
+    QTest::newRow("0") << "0" << true << 0;
+    QTest::newRow("126, the last") << "126" << true << 126;
+    QTest::newRow("127, the broadcast") << "127" << false << 0;
+    QTest::newRow("255") << "255" << false << 0;
+    QTest::newRow("300, past a byte") << "300" << false << 0;
+    QTest::newRow("-1") << "-1" << false << 0;
+  }
+  void addressPageTakesOnlyControllerAddresses() {
+    QFETCH(QString, entered);
+    QFETCH(bool, sent);
+    QFETCH(int, linkAddress);
     EditorFixture f;
     f.GoTo(Tmenu_mod::kAdd);
-    f.Type("ed_adresa", QStringLiteral("300"));
+    const TableImage before = f.Controller();
+    f.Type("ed_adresa", entered);
     f.Type("ed_zaznam", QStringLiteral("40000"));
     f.Click("tl_zapis");
-    QVERIFY(f.dialogs.Messages().empty());
-    QCOMPARE(f.SentData(3).toHex(' '), QByteArray("2c 9c 40"));
-    QCOMPARE(f.line.link.GetDeviceAddress(), 44);
+    QCOMPARE(f.line.link.GetDeviceAddress(), linkAddress);
+    if (sent) {
+      QVERIFY(f.dialogs.Messages().empty());
+      QCOMPARE(f.SentData(3).toHex(' '),
+               QByteArray::number(entered.toInt(), 16).rightJustified(2, '0') + " 9c 40");
+      return;
+    }
+    QVERIFY(f.line.Requests().empty());
+    QCOMPARE(f.dialogs.Messages().size(), std::size_t{1});
+    QCOMPARE(f.dialogs.Messages()[0].caption, QStringLiteral("EDIT"));
+    QCOMPARE(f.dialogs.Messages()[0].text, rq30::RangeMessage(0, 126));
+    QCOMPARE(f.Edit("ed_adresa")->text(), entered);
+    QCOMPARE(int(f.line.image.address.address), int(before.address.address));
+    // Nor can the page be left with it.
+    f.dialogs.ClearCalls();
+    f.GoTo(Tmenu_mod::kAlarm1);
+    QCOMPARE(f.dialogs.Messages().size(), std::size_t{1});
   }
 
   void lowerLimitColourFollowsAlarmMode() {

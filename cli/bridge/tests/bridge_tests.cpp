@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -12,10 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "cli.h"
 #include "mqtt_fixture.h"
+#include "recording_opener.h"
 #include "sim_line.h"
 
 namespace rq30 {
@@ -203,6 +208,61 @@ TEST(Bridge, ReadsOnlyAndAKilledBridgeLeavesItsWill) {
   // Home Assistant finds the entities under its own prefix.
   MqttSubscriber ha(broker.Port(), "homeassistant/#");
   EXPECT_TRUE(ha.WaitFor([](const auto& all) { return all.size() >= 9; }, 5s));
+}
+
+// The adapter goes and its COM link with it: the bridge (run in this
+// process, so that every path it opens is recorded) tries that link's path
+// again at every sample and no other device, says so in its log, and reads
+// again once the link is made anew.
+TEST(Bridge, ARemovedComLinkIsRetriedOnItsOwnPathOnly) {
+  SimLine line(ControllerAt5());
+  const std::string dir = line.home.Dir();
+  const std::string link = line.mapping.Path();
+  testing::RecordingOpener opened({dir});
+  MosquittoBroker broker(dir);
+  broker.Start();
+  MqttSubscriber sub(broker.Port(), std::string(kPrefix) + "/#");
+  std::atomic<bool> stop{false};
+  std::ostringstream out, err;
+  cli::Io io{out, err, [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+             [&stop] { return stop.load(); }};
+  int code = -1;
+  const std::string url = "mqtt://127.0.0.1:" + std::to_string(broker.Port());
+  struct Running {
+    std::atomic<bool>& stop;
+    std::thread thread;
+    ~Running() {
+      stop = true;
+      if (thread.joinable()) thread.join();
+    }
+  } bridge{stop, std::thread([&] {
+             code = cli::Run({"--port", "COM1", "--da", "5", "bridge", "--broker", url, "--topic",
+                              kPrefix, "--interval", "1"},
+                             io);
+           })};
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s));
+
+  std::size_t from = sub.Count();
+  line.server.PullPlug();
+  line.mapping.Remove();
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "no-reply", 10s, from));
+  std::this_thread::sleep_for(2500ms);  // two or three samples without the line
+
+  from = sub.Count();
+  line.server.Start();
+  line.mapping.Map(1, line.server.SlavePath());
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s, from));
+  stop = true;
+  bridge.thread.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_GE(opened.paths.size(), 3u);
+  for (const std::string& path : opened.paths) EXPECT_EQ(path, link);
+  const std::string log = err.str();
+  EXPECT_NE(log.find("rq30ctl: line COM1: " + link + " -> /dev/pts/"), std::string::npos) << log;
+  EXPECT_NE(log.find("COM1: " + link + " leads to no device"), std::string::npos) << log;
+  EXPECT_NE(log.find("rq30ctl: line open again, COM1: " + link + " -> /dev/pts/"),
+            std::string::npos)
+      << log;
 }
 
 // The adapter is pulled out and plugged in again (a new device behind the

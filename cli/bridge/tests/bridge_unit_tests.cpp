@@ -83,7 +83,6 @@ TEST(BridgeOptions, FaultsAreRefusedAtStartNamingTheFault) {
        "with a verified certificate"},
       {{"--broker", ok, "--insecure-writes"}, "--insecure-writes goes with --allow-setpoint"},
       // The line's addresses add up on both sides of `bridge` (2,5 before it).
-      {{"--broker", ok, "--da", "7,127"}, "127 is the broadcast address"},
       {{"--broker", ok, "--da", "7", "--da", "5"}, "address 5 is given twice"},
       {{"--broker", ok, "--da", "7,,8"}, "--da"},
   };
@@ -96,6 +95,16 @@ TEST(BridgeOptions, FaultsAreRefusedAtStartNamingTheFault) {
     EXPECT_NE(r.err.find(c.fault), std::string::npos) << name << ": " << r.err;
     EXPECT_NE(r.err.find("usage: rq30ctl"), std::string::npos) << name;
   }
+}
+
+// The broadcast address anywhere in the list: refused before anything is
+// opened, the bridge would publish values nobody read.
+TEST(BridgeOptions, BroadcastAddressInTheListIsRefused) {
+  testing::PrivateConfigHome home;
+  const Result r = Ctl({"--port", home.Dir() + "/no-line", "--da", "2,5", "bridge", "--broker",
+                        "mqtt://127.0.0.1:1", "--da", "7,127"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("broadcast address 127"), std::string::npos) << r.err;
 }
 
 TEST(BridgeOptions, UrlsPrefixesAndDefaults) {
