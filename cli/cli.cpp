@@ -25,7 +25,8 @@ const char kUsageText[] =
     "ADRESA/DA, ADRESA/SA):\n"
     "  --port COMn|PATH   serial line\n"
     "  --baud B           rate in bit/s\n"
-    "  --da A             controller address 0..127\n"
+    "  --da A             controller address 0..127; live and bridge take a list of\n"
+    "                     addresses (--da 1,2,5), and a repeated --da adds to it\n"
     "  --sa A             computer address 0..126\n"
     "  --locale NAME      number, date and time texts of this locale (C: points and\n"
     "                     ISO dates); by default the environment's (LC_ALL,\n"
@@ -37,8 +38,8 @@ const char kUsageText[] =
     "  scan [--from A] [--to B]       the addresses that answer a probe\n"
     "  read TABLE                     the table's fields, one MNEMONIC=value a line\n"
     "  write TABLE MNEMONIC=VALUE...  reads the table, changes the fields, writes it\n"
-    "  live [--interval S] [--count N] [--log FILE]\n"
-    "                                 live values every S seconds\n"
+    "  live [--interval S] [--count N] [--log FILE] [--format F]\n"
+    "                                 live values every S seconds, of every --da\n"
     "  records [--out FILE]           the record memory as the program lists it\n"
     "  params save FILE               the controller's whole parameter set into a file\n"
     "  params load FILE [--eeprom] [--with-address] [--other-variant]\n"
@@ -74,18 +75,20 @@ void StoredDefaults(Options& o) {
   o.port = "COM" + std::to_string(com);
   o.baud = store->ReadInteger("PORT", "BAUDRATE", kDefaultBaudRate);
   o.da = store->ReadInteger("ADRESA", "DA", 0);
+  o.das = {o.da};
   o.sa = store->ReadInteger("ADRESA", "SA", 0);
 }
 
 // The line's and the output's options; given to the main parser and again
 // to the one that sorts them out of the bridge's own arguments.
 struct GlobalTexts {
-  std::string baud, da, sa;
+  std::string baud, sa;
+  std::vector<std::string> da;  // every --da given, each maybe a list
 };
 void AddGlobalOptions(CLI::App& app, Options& o, GlobalTexts& t) {
   app.add_option("--port", o.port);
   app.add_option("--baud", t.baud);
-  app.add_option("--da", t.da);
+  app.add_option("--da", t.da)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--sa", t.sa);
   app.add_option("--locale", o.locale);
   app.add_flag("--trace", o.trace);
@@ -98,7 +101,21 @@ void AddGlobalOptions(CLI::App& app, Options& o, GlobalTexts& t) {
 // names the option and its range.
 void TakeGlobalNumbers(const GlobalTexts& t, Options& o) {
   if (!t.baud.empty()) o.baud = Number(t.baud, 1, 4000000, "--baud");
-  if (!t.da.empty()) o.da = Number(t.da, 0, 127, "--da");
+  if (!t.da.empty()) o.das.clear();
+  for (const std::string& list : t.da) {
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t comma = list.find(',', from);
+      const int da = Number(list.substr(from, comma - from), 0, 127, "--da");
+      if (std::find(o.das.begin(), o.das.end(), da) != o.das.end()) {
+        throw UsageError("--da: address " + std::to_string(da) + " is given twice");
+      }
+      o.das.push_back(da);
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+  }
+  o.da = o.das.front();
   if (!t.sa.empty()) o.sa = Number(t.sa, 0, 126, "--sa");
 }
 
@@ -115,7 +132,7 @@ const std::vector<CommandSpec>& Commands() {
       {"scan", {"--from", "--to"}, {}, false},
       {"read", {}, {}, true},
       {"write", {}, {}, true},
-      {"live", {"--interval", "--count", "--log"}, {}, false},
+      {"live", {"--interval", "--count", "--log", "--format"}, {}, false},
       {"records", {"--out"}, {}, false},
       {"params", {}, {"--eeprom", "--with-address", "--other-variant"}, true},
       {"clock", {}, {}, true},
@@ -196,7 +213,8 @@ Parsed Parse(const std::vector<std::string>& args) {
     line.allow_windows_style_options(false);
     line.set_help_flag();
     line.allow_extras();
-    AddGlobalOptions(line, o, texts);
+    GlobalTexts after;
+    AddGlobalOptions(line, o, after);
     std::vector<std::string> rest = bridge->remaining();
     std::reverse(rest.begin(), rest.end());
     try {
@@ -204,6 +222,11 @@ Parsed Parse(const std::vector<std::string>& args) {
     } catch (const CLI::ParseError& e) {
       throw UsageError(e.what());
     }
+    // Given on both sides of `bridge`: the later one counts, and the
+    // addresses add up.
+    if (!after.baud.empty()) texts.baud = after.baud;
+    if (!after.sa.empty()) texts.sa = after.sa;
+    texts.da.insert(texts.da.end(), after.da.begin(), after.da.end());
     p.name = "bridge";
     p.bridge = line.remaining();
   }
@@ -225,14 +248,22 @@ const char* CommandHelp(const std::string& name) {
            "  firmware 3, which has 19), is refused before anything is written\n";
   }
   if (name == "live") {
-    return "usage: rq30ctl live [--interval SECONDS] [--count N] [--log FILE]\n"
+    return "usage: rq30ctl live [--interval SECONDS] [--count N] [--log FILE] [--format F]\n"
            "  reads the live values on the wall clock's second grid, every SECONDS (default\n"
            "  1; 0: as fast as the line allows), until N samples or Ctrl+C, SIGTERM or\n"
            "  SIGHUP; each line is a record of the program's measurement log. --log FILE\n"
            "  writes that log (Windows-1250, CR LF): the header at once, then each record\n"
            "  appended and flushed as it is taken. A sample without an answer writes no\n"
            "  record and is counted on standard error; a line that vanished is opened\n"
-           "  again once per interval. --json: one JSON object per sample\n";
+           "  again once per interval. --json: one JSON object per sample\n"
+           "  --da 1,2,5 reads several controllers of the line, in turn, on each sample:\n"
+           "  one record (\"5: ...\") or JSON object (with \"address\") per controller and\n"
+           "  sample; --log keeps one controller's log and takes one address.\n"
+           "  --format text (the records), json (as --json), influx (InfluxDB line protocol:\n"
+           "  measurement vtq45, tags line and address, the values as fields, time in\n"
+           "  nanoseconds; for Telegraf's exec and execd inputs), csv (a header, then ISO\n"
+           "  times and values with a decimal point). A failed read writes nothing for\n"
+           "  that controller and sample.\n";
   }
   if (name == "records") {
     return "usage: rq30ctl records [--out FILE]\n"
@@ -302,7 +333,8 @@ int Dispatch(const Parsed& p, Io& io) {
   // the broadcast address, and a read-modify-write would send every
   // controller on the bus a table it never had; the bridge would publish
   // values nobody read.
-  if (o.da == kBroadcastAddress && name != "eeprom" && name != "scan") {
+  const bool broadcast = std::find(o.das.begin(), o.das.end(), kBroadcastAddress) != o.das.end();
+  if (broadcast && name != "eeprom" && name != "scan") {
     throw Refusal(name + " needs an answer from one controller, and the broadcast address " +
                   std::to_string(kBroadcastAddress) +
                   " gets none: give the controller's own address (only eeprom may broadcast)");
@@ -310,7 +342,7 @@ int Dispatch(const Parsed& p, Io& io) {
   if (name == "bridge") {
     std::vector<std::string> command = {"bridge"};
     command.insert(command.end(), p.bridge.begin(), p.bridge.end());
-    return RunBridge({o.port, o.baud, o.da, o.sa, o.trace}, command, io);
+    return RunBridge({o.port, o.baud, o.das, o.sa, o.trace}, command, io);
   }
   const char* help = CommandHelp(name);
   if (a.help) {
@@ -336,8 +368,14 @@ int Dispatch(const Parsed& p, Io& io) {
       throw UsageError("--with-address goes with params load and diff");
     }
   }
+  if (name == "live") CheckLiveArgs(a, o);
   if (name == "clock" && (a.plain.empty() || a.plain[0] != "set" || a.plain.size() > 2)) {
     throw UsageError("clock needs set and at most a time");
+  }
+  // One controller per command, but for live.
+  if (o.das.size() > 1 && name != "live") {
+    throw UsageError("--da: " + name +
+                     " talks to one controller; several addresses go with live and bridge");
   }
 
   Session s(o, io);

@@ -53,7 +53,8 @@ struct OtherDevice : std::runtime_error {
 struct Options {
   std::string port;
   int baud = kDefaultBaudRate;
-  int da = 0;
+  int da = 0;            // the first of das
+  std::vector<int> das;  // every --da address, in order (live takes several)
   int sa = 0;
   std::string locale;  // empty: the environment's, as the program takes it
   bool trace = false;
@@ -147,6 +148,8 @@ int EepromCommand(Session& s, Io& io);
 int ParamsCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
 int ClockCommand(Session& s, const CommandArgs& a, Io& io);
 int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
+// The live command's options that can be refused before the line is opened.
+void CheckLiveArgs(const CommandArgs& a, const Options& o);
 int RecordsCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io);
 
 }  // namespace rq30::cli

@@ -1,5 +1,6 @@
-// rq30ctl live: the live values on the wall clock's second grid, printed and
-// with --log kept in the program's measurement log. The log is a headless
+// rq30ctl live: the live values of one controller or several on one line,
+// on the wall clock's second grid, printed (as records, JSON, InfluxDB line
+// protocol or CSV) and with --log kept in the program's measurement log. The log is a headless
 // logger's file: its header is on the disk at once and every record is
 // appended and flushed as it is taken, so that a dropped session, a kill or
 // a power cut loses at most the sample being taken.
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli_support.h"
 #include "cp1250.h"
@@ -15,6 +17,7 @@
 #include "measurement_log.h"
 #include "safe_file.h"
 #if RQ30_WITH_JSON
+#include "live_formats.h"
 #include "live_json.h"
 #endif
 
@@ -75,13 +78,50 @@ void WaitUntil(Clock::time_point when, Io& io) {
   }
 }
 
+std::string LiveFormat(const CommandArgs& a, const Options& o) {
+  const std::string* given = a.Get("--format");
+  if (!given) return o.json ? "json" : "text";
+  const std::string& format = *given;
+  if (format != "text" && format != "json" && format != "influx" && format != "csv") {
+    throw UsageError("--format " + format + ": text, json, influx or csv");
+  }
+  if (o.json && format != "json") throw UsageError("--json and --format " + format + " disagree");
+#if !RQ30_WITH_JSON
+  if (format != "text")
+    throw UsageError("--format " + format + ": this rq30ctl was built without it");
+#endif
+  return format;
+}
+
+// The line's name as the influx tag gives it: the port as the operator named it.
+std::string LineName(const Options& o) {
+  return o.port;
+}
+
 }  // namespace
+
+void CheckLiveArgs(const CommandArgs& a, const Options& o) {
+  LiveFormat(a, o);
+  if (o.das.size() > 1 && a.Get("--log")) {
+    throw UsageError("--log keeps the measurement log of one controller; give one --da");
+  }
+}
 
 int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& io) {
   const int interval =
       a.Get("--interval") ? Number(*a.Get("--interval"), 0, 86400, "--interval") : 1;
   const int count = a.Get("--count") ? Number(*a.Get("--count"), 1, 1 << 30, "--count") : 0;
   const std::string* logPath = a.Get("--log");
+  CheckLiveArgs(a, s.options);
+  const std::string format = LiveFormat(a, s.options);
+  const std::vector<int> das =
+      s.options.das.empty() ? std::vector<int>{s.options.da} : s.options.das;
+  const bool several = das.size() > 1;
+  if (format == "csv") {
+#if RQ30_WITH_JSON
+    io.out << CsvHeader() << std::endl;
+#endif
+  }
 
   std::unique_ptr<LogFile> log;
   if (logPath) log = std::make_unique<LogFile>(*logPath, texts, LocalTime(io.clock()));
@@ -99,26 +139,46 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
       if (io.interrupted()) break;
     }
     const Clock::time_point at = interval > 0 ? next : io.clock();
-    if (s.link.ReadTable(kLiveTable)) {
-      const std::string line = RecordText(s.image.live, recordTexts, LocalTime(at));
-      if (s.options.json) {
-#if RQ30_WITH_JSON
-        PrintJson(io.out, LiveJson(s.image.live, Clock::to_time_t(at)));
-#endif
-      } else {
-        io.out << line << std::endl;
+    bool anyFailed = false;
+    for (const int da : das) {
+      if (io.interrupted()) break;
+      s.link.SetDeviceAddress(da);
+      if (!s.link.ReadTable(kLiveTable)) {
+        // No record for a sample that did not come: a log shows a gap rather
+        // than values the controller never sent for that second.
+        ++failed;
+        anyFailed = true;
+        io.err << "rq30ctl: live values" << (several ? " of address " + std::to_string(da) : "")
+               << " at " << texts.Time(LocalTime(at)) << ": no valid answer, no record (" << failed
+               << " missed)\n";
+        continue;
       }
+      const std::string line = RecordText(s.image.live, recordTexts, LocalTime(at));
+#if RQ30_WITH_JSON
+      const std::time_t when = Clock::to_time_t(at);
+      if (format == "json") {
+        nlohmann::ordered_json sample = LiveJson(s.image.live, when);
+        if (several) {
+          nlohmann::ordered_json withAddress = {{"address", da}};
+          withAddress.update(sample);
+          sample = withAddress;
+        }
+        PrintJson(io.out, sample);
+      } else if (format == "influx") {
+        io.out << InfluxLine(s.image.live, LineName(s.options), da, when) << std::endl;
+      } else if (format == "csv") {
+        io.out << CsvRow(s.image.live, da, when) << std::endl;
+      }
+#endif
+      if (format == "text") {
+        io.out << (several ? std::to_string(da) + ": " : "") << line << std::endl;
+      }
+      if (!io.out) throw FileError("cannot write the standard output");
       if (log) log->Append(line);
-    } else {
-      // No record for a sample that did not come: a log shows a gap rather
-      // than values the controller never sent for that second.
-      ++failed;
-      io.err << "rq30ctl: live values at " << texts.Time(LocalTime(at))
-             << ": no valid answer, no record (" << failed << " missed)\n";
-      // A line that vanished (an adapter pulled out) is opened again, once
-      // per interval, until it is back.
-      s.Reopen();
     }
+    // A line that vanished (an adapter pulled out) is opened again, once
+    // per interval, until it is back.
+    if (anyFailed) s.Reopen();
     if (interval > 0) {
       next += seconds(interval);
       const Clock::time_point now = io.clock();

@@ -64,6 +64,19 @@ if(RQ30_BRIDGE)
                    \"${CMAKE_BINARY_DIR}/packaging/rq30-bridge@.service\" @ONLY)")
   install(FILES ${CMAKE_BINARY_DIR}/packaging/rq30-bridge@.service
           DESTINATION lib/systemd/system)
+  # The unit as the package installs it, rated by systemd offline in the suite
+  # too, not only when the package is built.
+  find_program(RQ30_SYSTEMD_ANALYZE systemd-analyze)
+  if(RQ30_WITH_TESTS AND RQ30_SYSTEMD_ANALYZE)
+    set(RQ30_BIN_DIR /usr/bin)
+    set(RQ30_DOC_DIR /usr/share/doc/rq30)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/rq30-bridge@.service.in
+                   ${CMAKE_BINARY_DIR}/packaging/unit-check/rq30-bridge@.service @ONLY)
+    add_test(NAME bridge_unit_hardening
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-bridge-unit.sh
+                     ${CMAKE_BINARY_DIR}/packaging/unit-check/rq30-bridge@.service)
+    set_tests_properties(bridge_unit_hardening PROPERTIES TIMEOUT 60)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME rq30)

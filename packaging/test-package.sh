@@ -8,12 +8,12 @@ build="${1:-build}"
 
 # What the package step needs beyond the build: dpkg-shlibdeps (dpkg-dev)
 # finds the Qt libraries the package depends on; lintian checks the package,
-# man-db shows the installed manual pages.
+# man-db shows the installed manual pages; systemd rates the bridge's unit.
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 missing=()
-for p in dpkg-dev lintian man-db; do
+for p in dpkg-dev lintian man-db systemd; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -47,6 +47,7 @@ test -f /usr/share/icons/hicolor/scalable/apps/rq30.svg
 if /usr/bin/rq30ctl bridge --help >/dev/null 2>&1; then
   test -f /usr/lib/systemd/system/rq30-bridge@.service
   grep -q '^ExecStart=/usr/bin/rq30ctl ' /usr/lib/systemd/system/rq30-bridge@.service
+  packaging/check-bridge-unit.sh /usr/lib/systemd/system/rq30-bridge@.service
   echo "The bridge and its service template are installed."
 fi
 for page in rq30 rq30ctl vtq45-sim; do

@@ -33,7 +33,7 @@ int PollMs(microseconds span) {
 
 }  // namespace
 
-PtyServer::PtyServer(ControllerModel& model) : model_(model) {}
+PtyServer::PtyServer(ControllerModel& model) : models_{&model} {}
 
 PtyServer::~PtyServer() {
   PullPlug();
@@ -176,8 +176,16 @@ void PtyServer::Serve(const std::vector<uint8_t>& request) {
   Faults timing;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    reply = model_.Handle(request.data(), request.size());
-    timing = model_.Injected();
+    timing = models_.front()->Injected();
+    // Every controller hears the telegram (a broadcast reaches them all);
+    // only the addressed one answers.
+    for (ControllerModel* model : models_) {
+      std::vector<uint8_t> answer = model->Handle(request.data(), request.size());
+      if (!answer.empty() && reply.empty()) {
+        reply = std::move(answer);
+        timing = model->Injected();
+      }
+    }
   }
   // The pty delivered the request at once; on a real line its last byte
   // arrives only after the wire time of the whole telegram.
@@ -248,7 +256,7 @@ void PtyServer::AdvanceProcess() {
   lastStep_ = now;
   if (!realTime_) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  model_.Step(seconds);
+  for (ControllerModel* model : models_) model->Step(seconds);
 }
 
 }  // namespace rq30::sim

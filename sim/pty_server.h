@@ -7,6 +7,10 @@
 // keeps no parity and no rate: the server emulates wire time itself when the
 // model's faults ask for a rate.
 //
+// Several controllers may share the line, each a model of its own at its
+// own addresses: every telegram reaches all of them, as on the bus, and the
+// one it is addressed to answers.
+//
 // Incoming bytes are framed as the bus does it: 0x68 starts a telegram of
 // LE + 6 bytes, 0x10 one of 6 bytes; any other leading byte is dropped, and an
 // incomplete telegram is discarded after 50 ms of quiet.
@@ -29,6 +33,8 @@ constexpr int kQuietGapMs = 50;
 class PtyServer {
  public:
   explicit PtyServer(ControllerModel& model);
+  // A further controller on the same line; before Start.
+  void AddController(ControllerModel& model) { models_.push_back(&model); }
   ~PtyServer();  // pulls the plug
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
@@ -55,7 +61,17 @@ class PtyServer {
   template <typename F>
   auto WithModel(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return f(model_);
+    return f(*models_.front());
+  }
+  // The same for the controller at `address`; the first one when no
+  // controller serves it.
+  template <typename F>
+  auto WithModelAt(uint8_t address, F&& f) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (ControllerModel* m : models_) {
+      if (m->Serves(address)) return f(*m);
+    }
+    return f(*models_.front());
   }
 
  private:
@@ -72,7 +88,7 @@ class PtyServer {
   bool WaitFor(std::chrono::microseconds span);
   void AdvanceProcess();
 
-  ControllerModel& model_;
+  std::vector<ControllerModel*> models_;  // the first one is the constructor's
   std::mutex mutex_;
   std::thread thread_;
   std::atomic<bool> stop_{false};

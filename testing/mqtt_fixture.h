@@ -244,6 +244,12 @@ class MqttSubscriber {
     return messages_.size();
   }
 
+  // Publishes with QoS 1, as a plant's client would send a command.
+  bool Publish(const std::string& topic, const std::string& payload, bool retain = false) {
+    return mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                             payload.data(), 1, retain) == MOSQ_ERR_SUCCESS;
+  }
+
  private:
   mosquitto* mosq_ = nullptr;
   std::string topic_;

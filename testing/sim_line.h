@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -46,6 +47,9 @@ class PrivateConfigHome {
 struct SimLineOptions {
   sim::Firmware firmware = sim::Firmware::V3;
   std::vector<uint8_t> addresses = {0};
+  // Further controllers on the same line, one at each of these addresses,
+  // each with a memory of its own.
+  std::vector<uint8_t> others;
   int com = 1;
   bool openPort = true;   // open the program's SerialPort on COMn
   bool realTime = false;  // let the process run with the wall clock
@@ -55,6 +59,11 @@ class SimLine {
  public:
   explicit SimLine(SimLineOptions options = {})
       : model(options.firmware, options.addresses), server(model), link(image, &port) {
+    for (const uint8_t address : options.others) {
+      others.push_back(
+          std::make_unique<sim::ControllerModel>(options.firmware, std::vector<uint8_t>{address}));
+      server.AddController(*others.back());
+    }
     server.SetRealTime(options.realTime);
     server.Start();
     mapping.Map(options.com, server.SlavePath());
@@ -73,6 +82,11 @@ class SimLine {
   auto WithModel(F&& f) {
     return server.WithModel(std::forward<F>(f));
   }
+  // The same for the controller at `address`.
+  template <typename F>
+  auto WithModelAt(uint8_t address, F&& f) {
+    return server.WithModelAt(address, std::forward<F>(f));
+  }
 
   std::vector<sim::Request> Requests() {
     return WithModel([](sim::ControllerModel& m) { return m.Requests(); });
@@ -83,6 +97,7 @@ class SimLine {
 
   PrivateConfigHome home;  // first: everything below lives in it
   sim::ControllerModel model;
+  std::vector<std::unique_ptr<sim::ControllerModel>> others;
   sim::PtyServer server;
   sim::ComMapping mapping;
   TableImage image{};

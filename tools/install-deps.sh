@@ -10,6 +10,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   libqcustomplot-dev
   mosquitto mosquitto-clients libmosquitto-dev libcli11-dev nlohmann-json3-dev openssl
+  systemd
 )
 [ "${1:-}" = "--run" ] && packages+=(xdotool imagemagick)
 missing=()

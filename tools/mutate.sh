@@ -107,7 +107,7 @@ link/protocol.h @@ 1 @@   return address >= kFirstDeviceAddress && address <= kL
 link/protocol.cpp @@ 1 @@       return variant == 2; @@       return variant >= 2; @@ firmware 3 written the short program start table
 cli/write_command.cpp @@ 1 @@   if (!VariantHasTable(variant, table)) { @@   if (false) { @@ write sends a table the firmware lays out otherwise
 cli/probe_eeprom_commands.cpp @@ 1 @@     if (!s.link.SendStoreToEeprom()) throw Failure("EEPROM: the request could not be sent"); @@     if (!s.link.StoreToEeprom()) throw Failure("EEPROM: no acknowledgement"); @@ broadcast EEPROM store repeated, waiting for an acknowledgement
-cli/cli.cpp @@ 1 @@   if (o.da == kBroadcastAddress && name != "eeprom" && name != "scan") { @@   if (o.da == kBroadcastAddress && name != "eeprom" && name != "scan" && name != "bridge") { @@ the bridge reads the broadcast address
+cli/cli.cpp @@ 1 @@   if (broadcast && name != "eeprom" && name != "scan") { @@   if (broadcast && name != "eeprom" && name != "scan" && name != "bridge") { @@ the bridge reads the broadcast address
 cli/trace_port.cpp @@ 1 @@   const bool ok = line_.ReadPortWithin(buffer, n, got, firstByteMs); @@   const bool ok = line_.ReadPort(buffer, n, got); @@ --trace turns a first-byte read into a plain read
 link/link_worker.cpp @@ 1 @@   if (stopping_ || liveWaiting_) return false; @@   if (stopping_) return false; @@ link worker: a live read queued again while one still waits
 link/link_worker.cpp @@ 2 @@   pause(milliseconds); @@  @@ link worker: no pause again after a live read served in a gap

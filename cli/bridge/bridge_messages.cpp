@@ -1,5 +1,6 @@
 #include "bridge_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cp1250.h"
@@ -24,6 +25,22 @@ std::string NodeId(const std::string& prefix) {
   return id;
 }
 
+// Both must say "online": the controller answers, and the bridge that reads
+// it is there (its last will turns the bridge's topic "offline" when it is
+// killed, while the controller's own status keeps its last word).
+nlohmann::ordered_json Availability(const DiscoveredController& c) {
+  return nlohmann::ordered_json::array({
+      {{"topic", c.prefix + "/status"},
+       {"payload_available", "online"},
+       // "no-reply" and "offline" both mean the values are not current.
+       {"value_template", "{{ 'online' if value == 'online' else 'offline' }}"},
+       {"payload_not_available", "offline"}},
+      {{"topic", c.bridgeTopic},
+       {"payload_available", "online"},
+       {"payload_not_available", "offline"}},
+  });
+}
+
 }  // namespace
 
 nlohmann::ordered_json IdentJson(const TableImage& image) {
@@ -33,14 +50,18 @@ nlohmann::ordered_json IdentJson(const TableImage& image) {
           {"variant", variant ? nlohmann::ordered_json(variant) : nlohmann::ordered_json()}};
 }
 
+int ExpireAfterS(int intervalS) {
+  return std::max(30, 3 * intervalS);
+}
+
 std::vector<MqttMessage> HaDiscoveryMessages(const std::string& haPrefix,
-                                             const std::string& prefix,
-                                             const std::string& firmware) {
-  const std::string node = NodeId(prefix);
+                                             const DiscoveredController& c) {
+  const std::string node = NodeId(c.prefix);
   nlohmann::ordered_json device = {{"identifiers", {node}},
-                                   {"name", "VTQ45 " + prefix},
-                                   {"model", "VTQ45"}};
-  if (!firmware.empty()) device["sw_version"] = firmware;
+                                   {"name", "VTQ45 " + c.prefix},
+                                   {"model", c.model.empty() ? "VTQ45" : c.model}};
+  if (!c.firmware.empty()) device["sw_version"] = c.firmware;
+  if (!c.line.empty()) device["suggested_area"] = c.line;
 
   struct Entity {
     const char* component;
@@ -51,9 +72,11 @@ std::vector<MqttMessage> HaDiscoveryMessages(const std::string& haPrefix,
     const char* deviceClass;
   };
   std::vector<Entity> entities = {
-      {"sensor", "measured", "Measured value", "{{ value_json.measured }}", nullptr, nullptr},
-      {"sensor", "setpoint", "Setpoint", "{{ value_json.setpoint }}", nullptr, nullptr},
+      {"sensor", "measured", "Measured value", "{{ value_json.measured }}", "°C", "temperature"},
+      {"sensor", "setpoint", "Setpoint", "{{ value_json.setpoint }}", "°C", "temperature"},
       {"sensor", "output", "Output", "{{ value_json.output }}", "%", nullptr},
+      {"sensor", "terminal", "Terminal temperature", "{{ value_json.terminal }}", "°C",
+       "temperature"},
       {"binary_sensor", "fault", "Fault", "{{ 'ON' if value_json.fault else 'OFF' }}", nullptr,
        "problem"},
   };
@@ -68,11 +91,11 @@ std::vector<MqttMessage> HaDiscoveryMessages(const std::string& haPrefix,
     nlohmann::ordered_json config = {
         {"name", e.name},
         {"unique_id", node + "_" + e.object},
-        {"state_topic", prefix + "/live"},
+        {"state_topic", c.prefix + "/live"},
         {"value_template", e.value},
-        {"availability_topic", prefix + "/status"},
-        // "no-reply" and "offline" both mean the values are not current.
-        {"availability_template", "{{ 'online' if value == 'online' else 'offline' }}"},
+        {"availability", Availability(c)},
+        {"availability_mode", "all"},
+        {"expire_after", ExpireAfterS(c.intervalS)},
         {"device", device},
     };
     if (e.unit) config["unit_of_measurement"] = e.unit;
@@ -80,6 +103,27 @@ std::vector<MqttMessage> HaDiscoveryMessages(const std::string& haPrefix,
     if (std::strcmp(e.component, "sensor") == 0) config["state_class"] = "measurement";
     messages.push_back({haPrefix + "/" + e.component + "/" + node + "/" + e.object + "/config",
                         config.dump(), true});
+  }
+  if (c.setpoint) {
+    // The editor's check of a setpoint: a whole part of -999..9999; the
+    // bridge checks again, with the controller's own range, before writing.
+    nlohmann::ordered_json config = {
+        {"name", "Setpoint (write)"},
+        {"unique_id", node + "_setpoint_set"},
+        {"command_topic", c.prefix + "/setpoint/set"},
+        {"state_topic", c.prefix + "/setpoint/state"},
+        {"min", -999.99},
+        {"max", 9999.99},
+        {"step", 0.01},
+        {"mode", "box"},
+        {"unit_of_measurement", "°C"},
+        {"device_class", "temperature"},
+        {"availability", Availability(c)},
+        {"availability_mode", "all"},
+        {"device", device},
+    };
+    messages.push_back(
+        {haPrefix + "/number/" + node + "/setpoint_set/config", config.dump(), true});
   }
   return messages;
 }

@@ -22,12 +22,26 @@ struct MqttMessage {
 // texts are Windows-1250 bytes; they are written as UTF-8.
 nlohmann::ordered_json IdentJson(const TableImage& image);
 
-// One retained config message per entity (measured value, setpoint, output,
-// fault, relays 1..4), all reading PREFIX/live and available while
-// PREFIX/status is "online". `firmware` goes into the device record when
-// known (may be empty).
+// One controller as Home Assistant should see it: a device of its own.
+struct DiscoveredController {
+  std::string prefix;       // the controller's topic prefix (PREFIX/<address>)
+  std::string bridgeTopic;  // the bridge's own status topic (its last will)
+  std::string line;         // the line it is on, shown as where the device is
+  std::string model;        // the device type text; may be empty
+  std::string firmware;     // the firmware text; may be empty
+  int intervalS = 1;        // seconds between samples
+  bool setpoint = false;    // the setpoint may be written from the broker
+};
+
+// Seconds after which Home Assistant shows a live value that stopped coming
+// as unavailable: three sample intervals, at least 30 s.
+int ExpireAfterS(int intervalS);
+
+// One retained config message per entity: measured value, setpoint and
+// terminal temperature (°C), output (%), fault and relays 1..4 (binary), all
+// reading PREFIX/live and available while both the controller's status and
+// the bridge's are "online"; with `setpoint`, a number entity that writes it.
 std::vector<MqttMessage> HaDiscoveryMessages(const std::string& haPrefix,
-                                             const std::string& prefix,
-                                             const std::string& firmware);
+                                             const DiscoveredController& c);
 
 }  // namespace rq30::cli

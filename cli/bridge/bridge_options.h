@@ -14,7 +14,7 @@ namespace rq30::cli {
 struct BridgeLine {
   std::string port;  // "COM1" or a device path
   int baud = 9600;
-  int da = 0;
+  std::vector<int> das;  // every controller of the line, in the order given
   int sa = 0;
   bool trace = false;
 };
@@ -25,16 +25,28 @@ struct BrokerUrl {
   int port = 1883;
 };
 
+// One controller of the line and where it is published.
+struct BridgeController {
+  int da = 0;
+  std::string prefix;  // the line's prefix and the address or its --name
+};
+
 struct BridgeOptions {
   BrokerUrl broker;
-  std::string prefix;   // topic prefix, no trailing '/'
+  std::string prefix;  // the line's topic prefix, no trailing '/'
+  std::vector<BridgeController> controllers;
   int intervalS = 1;
+  int retryS = 10;  // a controller that stopped answering is tried this often
   std::string user;
   std::string passwordFile;
   std::string cafile;
   std::string cert;
   std::string key;
   bool insecure = false;
+  // The setpoint may be written from the broker (PREFIX/A/setpoint/set):
+  // only over TLS with a login, or with insecureWrites.
+  bool allowSetpoint = false;
+  bool insecureWrites = false;
   bool haDiscovery = false;
   std::string haPrefix = "homeassistant";
   bool help = false;
@@ -53,10 +65,10 @@ BrokerUrl ParseBrokerUrl(const std::string& url);
 // empty levels, a leading '$' that brokers keep for themselves).
 std::string PrefixFault(const std::string& prefix);
 
-// rq30/<host name>/<port name>/<device address>; the port name is "COM1" or
-// the last part of a device path; characters a topic level cannot hold
-// become '_'.
-std::string DefaultPrefix(const std::string& hostName, const std::string& port, int da);
+// rq30/<host name>/<port name>; the port name is "COM1" or the last part of
+// a device path; characters a topic level cannot hold become '_'. Each
+// controller is published under it, at its address.
+std::string DefaultPrefix(const std::string& hostName, const std::string& port);
 
 // `command` starts with "bridge". Throws BridgeUsageError.
 BridgeOptions ParseBridgeOptions(const std::vector<std::string>& command,

@@ -35,6 +35,7 @@ MqttSession::MqttSession(const BridgeOptions& o, const std::string& password,
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   mosquitto_connect_callback_set(mosq_, &MqttSession::OnConnect);
   mosquitto_publish_callback_set(mosq_, &MqttSession::OnPublish);
+  mosquitto_message_callback_set(mosq_, &MqttSession::OnMessage);
   static const char kOffline[] = "offline";
   Check(mosquitto_will_set(mosq_, willTopic.c_str(), sizeof kOffline - 1, kOffline, 1, true),
         "last will");
@@ -141,6 +142,11 @@ bool MqttSession::Publish(const std::string& topic, const std::string& payload, 
                            payload.data(), qos, retain) == MOSQ_ERR_SUCCESS;
 }
 
+bool MqttSession::Subscribe(const std::string& topic) {
+  if (state_ != State::kConnected) return false;
+  return mosquitto_subscribe(mosq_, nullptr, topic.c_str(), 1) == MOSQ_ERR_SUCCESS;
+}
+
 void MqttSession::Close(const std::string& topic, const std::string& payload, int ms) {
   if (state_ != State::kConnected) return;
   int mid = -1;
@@ -171,6 +177,16 @@ void MqttSession::OnConnect(struct mosquitto*, void* self, int rc) {
 
 void MqttSession::OnPublish(struct mosquitto*, void* self, int mid) {
   static_cast<MqttSession*>(self)->lastAcked_ = mid;
+}
+
+void MqttSession::OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* m) {
+  auto* s = static_cast<MqttSession*>(self);
+  if (!s->onMessage_ || !m->topic) return;
+  const std::string payload = m->payloadlen > 0
+                                  ? std::string(static_cast<const char*>(m->payload),
+                                                static_cast<std::size_t>(m->payloadlen))
+                                  : std::string();
+  s->onMessage_(m->topic, payload, m->retain);
 }
 
 }  // namespace rq30::cli

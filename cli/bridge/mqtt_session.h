@@ -16,6 +16,7 @@
 #include "bridge_options.h"
 
 struct mosquitto;
+struct mosquitto_message;
 
 namespace rq30::cli {
 
@@ -31,6 +32,10 @@ class MqttSession {
 
   // Runs once per accepted connection, before anything else is sent on it.
   void SetOnConnected(std::function<void()> hook) { onConnected_ = std::move(hook); }
+  // Runs for every message that arrives on a subscription, from Service().
+  using MessageHook =
+      std::function<void(const std::string& topic, const std::string& payload, bool retained)>;
+  void SetOnMessage(MessageHook hook) { onMessage_ = std::move(hook); }
 
   // Connects when a try is due and handles the connection's traffic for at
   // most `ms` milliseconds. False after a fault that ends the bridge: at the
@@ -43,6 +48,9 @@ class MqttSession {
 
   // QoS 0 or 1. False, and nothing kept, when not connected.
   bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain);
+  // QoS 1. A subscription lasts for the connection: subscribe again from
+  // the OnConnected hook.
+  bool Subscribe(const std::string& topic);
 
   // Publishes the last message (QoS 1, retained), waits at most `ms` for the
   // broker to take it, and disconnects cleanly, so that the will is dropped.
@@ -57,11 +65,13 @@ class MqttSession {
   std::string Where() const;
   static void OnConnect(struct mosquitto*, void* self, int rc);
   static void OnPublish(struct mosquitto*, void* self, int mid);
+  static void OnMessage(struct mosquitto*, void* self, const struct mosquitto_message* m);
 
   struct mosquitto* mosq_ = nullptr;
   BrokerUrl broker_;
   std::ostream& err_;
   std::function<void()> onConnected_;
+  MessageHook onMessage_;
   State state_ = State::kIdle;
   bool everConnected_ = false;
   bool triedOnce_ = false;

@@ -170,3 +170,43 @@ TEST_F(PtyTest, PulledPlugFailsTheClient) {
 
 }  // namespace
 }  // namespace rq30::sim
+
+namespace rq30::sim {
+namespace {
+
+// Two controllers on one line, each its own memory: each answers only its
+// address from that memory, a broadcast write reaches both, an address
+// nobody serves stays silent.
+TEST(PtyLineTest, SeveralControllersShareTheLine) {
+  ControllerModel three{Firmware::V3, {3}};
+  ControllerModel four{Firmware::V1, {4}};
+  three.Image().live.measured = 100.0f;  // 42 C8 00 00
+  four.Image().live.measured = -2.0f;    // C0 00 00 00
+  PtyServer server{three};
+  server.AddController(four);
+  server.SetRealTime(false);
+  server.Start();
+  const int fd = OpenRaw(server.SlavePath());
+  ASSERT_GE(fd, 0);
+
+  Write(fd, Hex("68 08 08 68 03 00 6C 01 0B 11 00 00 CS 16"));
+  std::vector<uint8_t> reply = ReadReply(fd, 26);
+  ASSERT_EQ(reply.size(), 26u);
+  EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 7, reply.begin() + 11), Hex("42 C8 00 00"));
+  Write(fd, Hex("68 08 08 68 04 00 6C 01 0B 11 00 00 CS 16"));
+  reply = ReadReply(fd, 26);
+  ASSERT_EQ(reply.size(), 26u);
+  EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 7, reply.begin() + 11), Hex("C0 00 00 00"));
+  // The probe for 5: nobody answers.
+  Write(fd, Hex("10 05 00 69 6E 16"));
+  EXPECT_TRUE(ReadReply(fd, 6, 200).empty());
+  // A broadcast write of table 0 (SP = 100.0): both take it, neither answers.
+  Write(fd, Hex("68 0C 0C 68 7F 00 63 02 00 04 00 00 42 C8 00 00 CS 16"));
+  EXPECT_TRUE(ReadReply(fd, 6, 200).empty());
+  EXPECT_EQ(server.WithModelAt(3, [](ControllerModel& m) { return m.Image().sp; }), 100.0f);
+  EXPECT_EQ(server.WithModelAt(4, [](ControllerModel& m) { return m.Image().sp; }), 100.0f);
+  close(fd);
+}
+
+}  // namespace
+}  // namespace rq30::sim

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +35,8 @@ using testing::SimLine;
 using testing::SimLineOptions;
 
 const char kPrefix[] = "plant/line1/vtq";
+// The controller at address 5, under the line's prefix.
+const std::string kAt5 = std::string(kPrefix) + "/5";
 
 SimLineOptions ControllerAt5() {
   SimLineOptions o;
@@ -65,7 +69,7 @@ std::unique_ptr<ChildProcess> StartBridge(const std::string& dir, const std::str
 std::vector<MqttReceived> On(const std::vector<MqttReceived>& all, const std::string& leaf) {
   std::vector<MqttReceived> found;
   for (const MqttReceived& m : all) {
-    if (m.topic == std::string(kPrefix) + "/" + leaf) found.push_back(m);
+    if (m.topic == kAt5 + "/" + leaf) found.push_back(m);
   }
   return found;
 }
@@ -134,8 +138,8 @@ TEST(Bridge, PublishesTheControllerAndKeepsRunning) {
 
   // A client that comes later gets the identification and the status.
   {
-    MqttSubscriber late(broker.Port(), std::string(kPrefix) + "/+");
-    ASSERT_TRUE(late.WaitForMessage(std::string(kPrefix) + "/status", "online", 5s));
+    MqttSubscriber late(broker.Port(), kAt5 + "/+");
+    ASSERT_TRUE(late.WaitForMessage(kAt5 + "/status", "online", 5s));
     ASSERT_TRUE(late.WaitFor([](const auto& all) { return !On(all, "ident").empty(); }, 5s));
     const auto all = late.Messages();
     EXPECT_TRUE(On(all, "status")[0].retained);
@@ -147,10 +151,10 @@ TEST(Bridge, PublishesTheControllerAndKeepsRunning) {
   // The controller falls silent, then answers again.
   std::size_t from = sub.Count();
   line.WithModel([](sim::ControllerModel& m) { return m.Injected().dropReplies = 1000000; });
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "no-reply", 15s, from));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "no-reply", 15s, from));
   from = sub.Count();
   line.WithModel([](sim::ControllerModel& m) { return m.Injected().dropReplies = 0; });
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 15s, from));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 15s, from));
 
   // The broker stops and starts again on its port: samples resume by
   // themselves, and the retained state is there again.
@@ -172,6 +176,7 @@ TEST(Bridge, PublishesTheControllerAndKeepsRunning) {
   // SIGTERM: a clean stop that says "offline" itself.
   from = again.Count();
   bridge->Signal(SIGTERM);
+  EXPECT_TRUE(again.WaitForMessage(kAt5 + "/status", "offline", 5s, from));
   EXPECT_TRUE(again.WaitForMessage(std::string(kPrefix) + "/status", "offline", 5s, from));
   EXPECT_EQ(bridge->Wait(5s), 0) << ReadText(dir + "/bridge.err");
 }
@@ -186,13 +191,13 @@ TEST(Bridge, ReadsOnlyAndAKilledBridgeLeavesItsWill) {
   MqttSubscriber sub(broker.Port(), std::string(kPrefix) + "/#");
   auto bridge = StartBridge(dir, "mqtt://127.0.0.1:" + std::to_string(broker.Port()),
                             {"--ha-discovery"});
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 10s))
-      << ReadText(dir + "/bridge.err");
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s)) << ReadText(dir + "/bridge.err");
   ASSERT_TRUE(sub.WaitFor([](const auto& all) { return On(all, "live").size() >= 2; }, 10s));
 
   const std::size_t from = sub.Count();
   bridge->Signal(SIGKILL);
   EXPECT_EQ(bridge->Wait(5s), 128 + SIGKILL);
+  // The bridge's own status is its will; the controller's keeps its last word.
   EXPECT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "offline", 10s, from));
 
   const TableImage after = line.WithModel([](sim::ControllerModel& m) { return m.Image(); });
@@ -202,7 +207,7 @@ TEST(Bridge, ReadsOnlyAndAKilledBridgeLeavesItsWill) {
   }
   // Home Assistant finds the entities under its own prefix.
   MqttSubscriber ha(broker.Port(), "homeassistant/#");
-  EXPECT_TRUE(ha.WaitFor([](const auto& all) { return all.size() >= 8; }, 5s));
+  EXPECT_TRUE(ha.WaitFor([](const auto& all) { return all.size() >= 9; }, 5s));
 }
 
 // The adapter goes and its COM link with it: the bridge (run in this
@@ -235,18 +240,18 @@ TEST(Bridge, ARemovedComLinkIsRetriedOnItsOwnPathOnly) {
                               kPrefix, "--interval", "1"},
                              io);
            })};
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 10s));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s));
 
   std::size_t from = sub.Count();
   line.server.PullPlug();
   line.mapping.Remove();
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "no-reply", 10s, from));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "no-reply", 10s, from));
   std::this_thread::sleep_for(2500ms);  // two or three samples without the line
 
   from = sub.Count();
   line.server.Start();
   line.mapping.Map(1, line.server.SlavePath());
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 10s, from));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s, from));
   stop = true;
   bridge.thread.join();
   EXPECT_EQ(code, 0);
@@ -273,12 +278,11 @@ TEST(Bridge, LineThatGoesAndComesBack) {
   broker.Start();
   MqttSubscriber sub(broker.Port(), std::string(kPrefix) + "/#");
   auto bridge = StartBridge(dir, "mqtt://127.0.0.1:" + std::to_string(broker.Port()), {}, adapter);
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 10s))
-      << ReadText(dir + "/bridge.err");
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s)) << ReadText(dir + "/bridge.err");
 
   std::size_t from = sub.Count();
   line.server.PullPlug();
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "no-reply", 10s, from));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "no-reply", 10s, from));
   EXPECT_NE(ReadText(dir + "/bridge.err").find("line " + adapter + " has gone"), std::string::npos)
       << ReadText(dir + "/bridge.err");
 
@@ -290,9 +294,9 @@ TEST(Bridge, LineThatGoesAndComesBack) {
   line.server.Start();
   std::filesystem::create_symlink(line.server.SlavePath(), adapter + ".new");
   std::filesystem::rename(adapter + ".new", adapter);
-  ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 10s, from))
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s, from))
       << ReadText(dir + "/bridge.err");
-  EXPECT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/ident",
+  EXPECT_TRUE(sub.WaitForMessage(kAt5 + "/ident",
                                  "{\"device\":\"VTQ45\",\"firmware\":\"FW-K-47-02\",\"variant\":2}",
                                  5s, from));
   EXPECT_TRUE(sub.WaitFor(
@@ -303,6 +307,316 @@ TEST(Bridge, LineThatGoesAndComesBack) {
       },
       5s));
   EXPECT_EQ(bridge->Wait(0ms), -1);  // still running
+}
+
+// Three controllers on one line (each its own memory), one bridge: each on
+// its own topics with its own values; one falls silent and is only probed,
+// once per --retry, while the other two keep their one-second grid.
+TEST(Bridge, EveryControllerOfTheLineAndOneThatFallsSilent) {
+  SimLineOptions o;
+  o.addresses = {1};
+  o.others = {2, 5};
+  o.openPort = false;
+  SimLine line(o);
+  const std::string dir = line.home.Dir();
+  const std::map<int, float> measured = {{1, 11.5f}, {2, 22.25f}, {5, 55.75f}};
+  for (const auto& [da, value] : measured) {
+    line.WithModelAt(static_cast<uint8_t>(da), [value = value](sim::ControllerModel& m) {
+      return m.Image().live.measured = value;
+    });
+  }
+  line.WithModelAt(2, [](sim::ControllerModel& m) {
+    m.SetTexts("VTQ45", "FW-K-47-01");
+    return 0;
+  });
+  MosquittoBroker broker(dir);
+  broker.Start();
+  MqttSubscriber sub(broker.Port(), std::string(kPrefix) + "/#");
+  ChildProcess bridge({RQ30CTL_PATH, "--port", "COM1", "--da", "1,2", "bridge", "--da", "5",
+                       "--broker", "mqtt://127.0.0.1:" + std::to_string(broker.Port()), "--topic",
+                       kPrefix, "--name", "5=kiln", "--interval", "1", "--retry", "3"},
+                      dir + "/bridge.out", dir + "/bridge.err");
+  const std::map<int, std::string> topic = {{1, std::string(kPrefix) + "/1"},
+                                            {2, std::string(kPrefix) + "/2"},
+                                            {5, std::string(kPrefix) + "/kiln"}};
+  // The live samples of one controller among `all`, from message `from` on.
+  auto livesIn = [&](const std::vector<MqttReceived>& all, int da, std::size_t from = 0) {
+    std::vector<MqttReceived> found;
+    for (std::size_t i = from; i < all.size(); ++i) {
+      if (all[i].topic == topic.at(da) + "/live") found.push_back(all[i]);
+    }
+    return found;
+  };
+  auto lives = [&](int da, std::size_t from = 0) { return livesIn(sub.Messages(), da, from); };
+
+  // Each controller on its own topics, with its own values and ident.
+  ASSERT_TRUE(sub.WaitFor(
+      [&](const auto& all) {
+        return livesIn(all, 1).size() >= 2 && livesIn(all, 2).size() >= 2 &&
+               livesIn(all, 5).size() >= 2;
+      },
+      15s))
+      << ReadText(dir + "/bridge.err");
+  for (const auto& [da, value] : measured) {
+    EXPECT_EQ(nlohmann::json::parse(lives(da)[0].payload)["measured"].get<double>(), value) << da;
+    EXPECT_TRUE(sub.WaitForMessage(topic.at(da) + "/status", "online", 1s)) << da;
+  }
+  EXPECT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 1s));
+  EXPECT_TRUE(sub.WaitForMessage(topic.at(2) + "/ident",
+                                 "{\"device\":\"VTQ45\",\"firmware\":\"FW-K-47-01\",\"variant\":1}",
+                                 1s));
+  EXPECT_TRUE(sub.WaitForMessage(topic.at(5) + "/ident",
+                                 "{\"device\":\"VTQ45\",\"firmware\":\"FW-K-47-03\",\"variant\":3}",
+                                 1s));
+
+  // Address 2 falls silent.
+  std::size_t from = sub.Count();
+  line.WithModelAt(2, [](sim::ControllerModel& m) { return m.Injected().dropReplies = 1000000; });
+  ASSERT_TRUE(sub.WaitForMessage(topic.at(2) + "/status", "no-reply", 10s, from))
+      << ReadText(dir + "/bridge.err");
+  // That first failed read cost the link's repeats, once: the round it
+  // was in ends late. From the next round on the others keep the grid.
+  from = sub.Count();
+  ASSERT_TRUE(sub.WaitFor([&](const auto& all) { return !livesIn(all, 1, from).empty(); }, 5s));
+  from = sub.Count();
+  line.WithModelAt(2, [](sim::ControllerModel& m) {
+    m.ClearRequests();
+    return 0;
+  });
+  const auto silentFrom = testing::MqttClock::now();
+  ASSERT_TRUE(sub.WaitFor([&](const auto& all) { return livesIn(all, 1, from).size() >= 7; }, 15s));
+  const double silentS =
+      std::chrono::duration<double>(testing::MqttClock::now() - silentFrom).count();
+  for (const int da : {1, 5}) {
+    const auto samples = lives(da, from);
+    ASSERT_GE(samples.size(), 6u) << da;
+    for (std::size_t k = 1; k < samples.size(); ++k) {
+      // On consecutive seconds of the grid, none late or missed.
+      EXPECT_EQ(SampleTime(nlohmann::json::parse(samples[k].payload)) -
+                    SampleTime(nlohmann::json::parse(samples[k - 1].payload)),
+                1)
+          << da << " sample " << k;
+      EXPECT_LT(samples[k].at - samples[k - 1].at, 1400ms) << da << " sample " << k;
+    }
+  }
+  EXPECT_TRUE(lives(2, from).empty());
+  // Only probes reached the silent controller, about one per 3 s, no reads.
+  const std::vector<sim::Request> asked =
+      line.WithModelAt(2, [](sim::ControllerModel& m) { return m.Requests(); });
+  for (const sim::Request& q : asked) EXPECT_EQ(q.function, 0x69) << "a read of the silent one";
+  EXPECT_GE(asked.size(), 1u);
+  EXPECT_LE(asked.size(), static_cast<std::size_t>(silentS / 3) + 1) << silentS << " s";
+
+  // It answers again: online, and its samples resume.
+  from = sub.Count();
+  line.WithModelAt(2, [](sim::ControllerModel& m) { return m.Injected().dropReplies = 0; });
+  ASSERT_TRUE(sub.WaitForMessage(topic.at(2) + "/status", "online", 10s, from))
+      << ReadText(dir + "/bridge.err");
+  EXPECT_TRUE(sub.WaitFor([&](const auto& all) { return livesIn(all, 2, from).size() >= 2; }, 5s));
+  EXPECT_EQ(nlohmann::json::parse(lives(2, from).back().payload)["measured"].get<double>(), 22.25);
+
+  bridge.Signal(SIGTERM);
+  EXPECT_EQ(bridge.Wait(5s), 0);
+  for (const int da : {1, 2, 5}) {
+    EXPECT_TRUE(sub.WaitForMessage(topic.at(da) + "/status", "offline", 5s, from)) << da;
+  }
+}
+
+// The setpoint from the broker: what arrived at the controllers for each
+// command, judged on their whole memory. Address 1 runs firmware 1 (a
+// single setpoint in table 0), address 2 firmware 3 (setpoint programs).
+TEST(Bridge, SetpointCommandsWrittenOrRefused) {
+  SimLineOptions o;
+  o.addresses = {1};
+  o.others = {2};
+  o.openPort = false;
+  SimLine line(o);
+  const std::string dir = line.home.Dir();
+  line.WithModelAt(1, [](sim::ControllerModel& m) {
+    m.SetFirmware(sim::Firmware::V1);
+    m.Image().sp = 55.0f;
+    return 0;
+  });
+  MosquittoBroker broker(dir);
+  broker.Start();
+  MqttSubscriber sub(broker.Port(), std::string(kPrefix) + "/#");
+  MqttSubscriber ha(broker.Port(), "homeassistant/#");
+  // A command left retained on the broker: handed over at the bridge's
+  // connection, after who knows how long, and refused.
+  const std::string set1 = std::string(kPrefix) + "/1/setpoint/set";
+  ASSERT_TRUE(sub.Publish(set1, "70", true));
+  ChildProcess bridge({RQ30CTL_PATH, "--port", "COM1", "--da", "1,2", "bridge", "--broker",
+                       "mqtt://127.0.0.1:" + std::to_string(broker.Port()), "--topic", kPrefix,
+                       "--allow-setpoint", "--insecure-writes", "--ha-discovery"},
+                      dir + "/bridge.out", dir + "/bridge.err");
+  for (const char* da : {"1", "2"}) {
+    ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/" + da + "/status", "online", 10s))
+        << ReadText(dir + "/bridge.err");
+  }
+  {
+    const std::string error = std::string(kPrefix) + "/1/setpoint/error";
+    ASSERT_TRUE(sub.WaitForMessage(
+        error,
+        "{\"request\":\"70\",\"error\":\"a retained command is not taken; publish it without"
+        " retain\"}",
+        10s))
+        << ReadText(dir + "/bridge.err");
+    // Taken away: the bridge hears an empty command, not a number.
+    ASSERT_TRUE(sub.Publish(set1, "", true));
+    ASSERT_TRUE(sub.WaitForMessage(error, "{\"request\":\"\",\"error\":\"not a number\"}", 10s));
+    line.WithModelAt(1, [](sim::ControllerModel& m) {
+      EXPECT_EQ(m.Image().sp, 55.0f);
+      for (const sim::Request& q : m.Requests()) EXPECT_NE(q.function, 0x63);
+      return 0;
+    });
+  }
+  // The number entity is offered for the controller that has a setpoint.
+  EXPECT_TRUE(ha.WaitFor(
+      [](const auto& all) {
+        for (const MqttReceived& m : all) {
+          if (m.topic == "homeassistant/number/plant_line1_vtq_1/setpoint_set/config") return true;
+        }
+        return false;
+      },
+      5s));
+
+  const struct {
+    int da;
+    const char* payload;
+    float strs, ends;  // the controller's measuring range for the case
+    const char* result;  // the state written, or a part of the refusal
+    bool accepted;
+  } cases[] = {
+      {1, "60.5", 0, 400, "60.5", true},
+      {1, " 400 ", 0, 400, "400", true},
+      {1, "-999.9", -2000, 20000, "-999.9", true},
+      {1, "9999.75", -2000, 20000, "9999.75", true},
+      {1, "-1000", -2000, 20000, "-999 to 9999", false},
+      {1, "10000", -2000, 20000, "-999 to 9999", false},
+      {1, "400.5", 0, 400, "measuring range 0 to 400", false},
+      {1, "-0.5", 0, 400, "measuring range", false},
+      {1, "abc", 0, 400, "not a number", false},
+      {1, "", 0, 400, "not a number", false},
+      {1, "21,5", 0, 400, "not a number", false},
+      {1, "nan", 0, 400, "not a number", false},
+      {1, "0x10", 0, 400, "not a number", false},
+      {1, "1e39", 0, 400, "not a number", false},
+      {1, "{\"value\": 50}", 0, 400, "not a number", false},
+      {2, "50", 0, 400, "no single setpoint", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.da) + " \"" + c.payload + "\"");
+    line.WithModelAt(static_cast<uint8_t>(c.da), [&c](sim::ControllerModel& m) {
+      m.Image().sensor.strs = c.strs;
+      m.Image().sensor.ends = c.ends;
+      m.ClearRequests();
+      return 0;
+    });
+    const TableImage before1 =
+        line.WithModelAt(1, [](sim::ControllerModel& m) { return m.Image(); });
+    const TableImage before2 =
+        line.WithModelAt(2, [](sim::ControllerModel& m) { return m.Image(); });
+    const std::string at = std::string(kPrefix) + "/" + std::to_string(c.da);
+    const std::size_t from = sub.Count();
+    ASSERT_TRUE(sub.Publish(at + "/setpoint/set", c.payload));
+    ASSERT_TRUE(sub.WaitFor(
+        [&](const auto& all) {
+          for (std::size_t i = from; i < all.size(); ++i) {
+            if (all[i].topic == at + "/setpoint/state" || all[i].topic == at + "/setpoint/error") {
+              return true;
+            }
+          }
+          return false;
+        },
+        10s))
+        << ReadText(dir + "/bridge.err");
+    const std::vector<MqttReceived> all = sub.Messages();
+    const auto reply =
+        std::find_if(all.begin() + static_cast<long>(from), all.end(), [&](const MqttReceived& m) {
+          return m.topic.rfind(at + "/setpoint/", 0) == 0 && m.topic != at + "/setpoint/set";
+        });
+    ASSERT_NE(reply, all.end());
+    TableImage after1 = line.WithModelAt(1, [](sim::ControllerModel& m) { return m.Image(); });
+    const TableImage after2 =
+        line.WithModelAt(2, [](sim::ControllerModel& m) { return m.Image(); });
+    if (c.accepted) {
+      EXPECT_EQ(reply->topic, at + "/setpoint/state");
+      EXPECT_EQ(reply->payload, c.result);
+      EXPECT_EQ(after1.sp, std::stof(c.result));
+      // The one value asked for (the controller's setpoint list shares its
+      // first slot with SP); nothing else changed.
+      EXPECT_EQ(after1.setpointList[0], after1.sp);
+      after1.sp = before1.sp;
+      after1.setpointList[0] = before1.setpointList[0];
+    } else {
+      EXPECT_EQ(reply->topic, at + "/setpoint/error");
+      EXPECT_FALSE(reply->retained);
+      const nlohmann::json error = nlohmann::json::parse(reply->payload);
+      EXPECT_EQ(error["request"], c.payload);
+      EXPECT_NE(error["error"].get<std::string>().find(c.result), std::string::npos) << error;
+    }
+    EXPECT_EQ(std::memcmp(&before1, &after1, sizeof before1), 0);
+    EXPECT_EQ(std::memcmp(&before2, &after2, sizeof before2), 0);
+    // Written only when accepted, and never stored to EEPROM.
+    for (const int da : {1, 2}) {
+      int writes = 0, stores = 0;
+      line.WithModelAt(static_cast<uint8_t>(da), [&](sim::ControllerModel& m) {
+        for (const sim::Request& q : m.Requests()) writes += q.function == 0x63;
+        stores = m.EepromStores();
+        return 0;
+      });
+      EXPECT_EQ(writes, c.accepted && da == c.da ? 1 : 0) << da;
+      EXPECT_EQ(stores, 0) << da;
+    }
+  }
+  // The last state written is kept for whoever subscribes later.
+  {
+    MqttSubscriber late(broker.Port(), std::string(kPrefix) + "/1/setpoint/state");
+    EXPECT_TRUE(late.WaitFor([](const auto& all) { return !all.empty(); }, 5s));
+    const auto all = late.Messages();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all[0].payload, "9999.75");
+    EXPECT_TRUE(all[0].retained);
+  }
+  // Each write is in the bridge's log with the controller, old and new value.
+  EXPECT_NE(ReadText(dir + "/bridge.err").find("address 1 on COM1: setpoint 55 -> 60.5"),
+            std::string::npos)
+      << ReadText(dir + "/bridge.err");
+  bridge.Signal(SIGTERM);
+  EXPECT_EQ(bridge.Wait(5s), 0);
+}
+
+// Without --allow-setpoint the bridge takes no command: nothing is written.
+TEST(Bridge, WithoutTheOptionNoSetpointIsWritten) {
+  SimLineOptions o = ControllerAt5();
+  SimLine line(o);
+  const std::string dir = line.home.Dir();
+  line.WithModel([](sim::ControllerModel& m) {
+    m.SetFirmware(sim::Firmware::V1);
+    return 0;
+  });
+  MosquittoBroker broker(dir);
+  broker.Start();
+  MqttSubscriber sub(broker.Port(), std::string(kPrefix) + "/#");
+  auto bridge = StartBridge(dir, "mqtt://127.0.0.1:" + std::to_string(broker.Port()));
+  ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s)) << ReadText(dir + "/bridge.err");
+  const TableImage before = line.WithModel([](sim::ControllerModel& m) { return m.Image(); });
+  const std::size_t from = sub.Count();
+  ASSERT_TRUE(sub.Publish(kAt5 + "/setpoint/set", "60.5"));
+  // Three samples later still nothing.
+  EXPECT_TRUE(sub.WaitFor(
+      [&](const auto& all) {
+        return std::count_if(all.begin() + static_cast<long>(from), all.end(),
+                             [](const MqttReceived& m) { return m.topic == kAt5 + "/live"; }) >= 3;
+      },
+      10s));
+  const TableImage after = line.WithModel([](sim::ControllerModel& m) { return m.Image(); });
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  for (const sim::Request& q : line.Requests()) EXPECT_NE(q.function, 0x63);
+  for (const MqttReceived& m : sub.Messages()) {
+    EXPECT_EQ(m.topic.find("/setpoint/state"), std::string::npos);
+    EXPECT_EQ(m.topic.find("/setpoint/error"), std::string::npos);
+  }
 }
 
 // Certificates and a password made here; the broker takes TLS only.
@@ -356,8 +670,7 @@ TEST_F(BridgeTls, ConnectsWithTheRightCaAndRefusesTheRest) {
   {
     auto bridge = StartBridge(d, url, {"--cafile", d + "/ca.pem", "--user", "bridge",
                                        "--password-file", password});
-    ASSERT_TRUE(sub.WaitForMessage(std::string(kPrefix) + "/status", "online", 10s))
-        << ReadText(d + "/bridge.err");
+    ASSERT_TRUE(sub.WaitForMessage(kAt5 + "/status", "online", 10s)) << ReadText(d + "/bridge.err");
     ASSERT_TRUE(sub.WaitFor([](const auto& all) { return !On(all, "live").empty(); }, 10s));
     bridge->Signal(SIGTERM);
     EXPECT_EQ(bridge->Wait(5s), 0);
