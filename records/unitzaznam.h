@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "link.h"
+#include "record_listing.h"
 #include "table_image.h"
 
 namespace Ui {
@@ -44,7 +45,7 @@ class TFormZaznam : public QDialog {
 
  private:
   void Pause(int milliseconds);
-  void ShowListing(int pointerBefore, int pointerAfter);
+  void ShowListing(const rq30::RecordDownload& download);
   void SaveListing(const QString& path);
   void SetBusy(bool busy);
 
@@ -54,8 +55,9 @@ class TFormZaznam : public QDialog {
   PauseFn pause_;
   ClockFn clock_;
   QString fileName_;  // offered by the next save dialog
-  // Blocks the last download could not read: the listing holds older
-  // values there (or zeros).
+  // Blocks the last download could not read: the listing leaves their
+  // values empty.
   QString failedBlocks_;
+  QString failedTables_;  // 10, 12: the recording rate, the ring index
   class QLabel* lb_chyby = nullptr;
 };
