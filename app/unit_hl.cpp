@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 
 #include "colour_value.h"
 #include "error_box.h"
@@ -256,6 +257,9 @@ void Tvtq45::ShowLinkState() {
   pa_linka->setText(text);
   pa_linka->setVisible(!text.isEmpty());
   Paint(pa_linka, text.isEmpty() ? rq30::kButtonFaceColour : kYellow);
+  // The panels keep the last values read, dimmed while they are not the
+  // controller's present ones.
+  ui->Panel1->setEnabled(failedReads_ == 0);
 }
 
 void Tvtq45::tl_precistClick() { ShowLiveValues(); }
@@ -279,7 +283,8 @@ void Tvtq45::ShowLiveValues() {
     Paint(ui->pa_porucha, rq30::kButtonFaceColour);
     ui->pa_porucha->setText(QStringLiteral("není porucha"));
   }
-  AddChartPoint(live.measured);
+  // No point for a second that did not come: the line breaks there.
+  AddChartPoint(ok ? live.measured : std::numeric_limits<double>::quiet_NaN());
 }
 
 void Tvtq45::RecordSample() {
@@ -287,10 +292,12 @@ void Tvtq45::RecordSample() {
   recordTicks_ = 0;
   ShowLiveValues();
   const QDateTime now = clock_();
-  log_.Append(rq30::RecordLine(Utf8(ui->pa_measure->text()), Utf8(ui->pa_sp->text()),
-                               Utf8(ui->lb_yout->text()), Utf8(ui->pa_porucha->text()),
-                               Utf8(rq30::LongTimeText(now.time())),
-                               Utf8(rq30::ShortDateText(now.date()))));
+  // A read that did not come keeps the record's place and the last values
+  // (readers expect a number in every field), flagged in the fault field.
+  log_.Append(rq30::RecordLine(
+      Utf8(ui->pa_measure->text()), Utf8(ui->pa_sp->text()), Utf8(ui->lb_yout->text()),
+      failedReads_ == 0 ? Utf8(ui->pa_porucha->text()) : std::string(rq30::kNoReplyFault),
+      Utf8(rq30::LongTimeText(now.time())), Utf8(rq30::ShortDateText(now.date()))));
 }
 
 void Tvtq45::SaveLogPeriodically() {
