@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 
 #include "colour_value.h"
 #include "error_box.h"
@@ -343,6 +344,9 @@ void Tvtq45::ShowLinkState() {
                               : QStringLiteral("\n") + QString::fromStdString(line.name) +
                                     QStringLiteral(": ") + LineDeviceText(line)));
   }
+  // The panels keep the last values read, dimmed while they are not the
+  // controller's present ones.
+  ui->Panel1->setEnabled(cycle_.FailedReads() == 0);
   if (text == pa_linka->text()) return;
   pa_linka->setText(text);
   pa_linka->setVisible(!text.isEmpty());
@@ -382,8 +386,10 @@ void Tvtq45::ShowRead(const LiveRead& read, int chartEpoch) {
   if (read.lineLost) KeepLineAlive();
   lastLive_ = read.live;
   ShowPanels(lastLive_);
-  if (chartEpoch == chartEpoch_) AddChartPoint(lastLive_.measured);
-  FlushRecords();
+  // No point for a second that did not come: the line breaks there.
+  if (chartEpoch == chartEpoch_)
+    AddChartPoint(read.ok ? lastLive_.measured : std::numeric_limits<double>::quiet_NaN());
+  FlushRecords(read.ok);
 }
 
 void Tvtq45::ShowPanels(const rq30::LiveTable& live) {
@@ -411,11 +417,13 @@ void Tvtq45::TakeSample() {
   ShowLiveValues();
 }
 
-// The waiting records with the values last read; those of a measurement
+// The waiting records with the values last read, flagged "bez odezvy" when
+// their read did not come; those of a measurement
 // that has since been started afresh are dropped.
-void Tvtq45::FlushRecords() {
+void Tvtq45::FlushRecords(bool answered) {
   for (const PendingRecord& r : pending_) {
-    if (r.measurement == measurement_) log_.Append(rq30::RecordText(lastLive_, WindowTexts(), r.at));
+    if (r.measurement == measurement_)
+      log_.Append(rq30::RecordText(lastLive_, WindowTexts(), r.at, answered));
   }
   pending_.clear();
 }
@@ -544,7 +552,7 @@ void Tvtq45::EndLine(std::function<void()> then) {
     if (!worker_->WaitIdle(std::chrono::milliseconds(0))) return;
     wait->stop();
     wait->deleteLater();
-    FlushRecords();  // the seconds whose read never came back
+    FlushRecords(false);  // the seconds whose read never came back
     then();
   });
   wait->start();
@@ -555,7 +563,7 @@ void Tvtq45::EndSession() {
     // The program's loop ends right after this: the worker is joined
     // then, a write it runs finished first.
     worker_->Stop();
-    FlushRecords();
+    FlushRecords(false);
   }
   if (LogFileChosen() && ui->check_zapis->isChecked()) {
     // Nobody is left to answer a question: a file this measurement may not

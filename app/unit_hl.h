@@ -123,7 +123,7 @@ class Tvtq45 : public QMainWindow {
   bool ReadLive(std::function<void(const LiveRead&)> then);
   void ShowRead(const LiveRead& read, int chartEpoch);
   void ShowPanels(const rq30::LiveTable& live);
-  void FlushRecords();
+  void FlushRecords(bool answered);
   void TakeSample();
   void SaveLog();
   void NoteLiveRead(bool ok);

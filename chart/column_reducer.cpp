@@ -37,8 +37,16 @@ class ColumnCollector {
       const ChartPoint& p = ring_.At(*k);
       out_.points.emplace_back(mapX_(p.x), mapY_(p.y));
       out_.colours.push_back(p.colour);
+      out_.breaks.push_back(breakNext_);
+      breakNext_ = false;
     }
     open_ = false;
+  }
+
+  // The next point starts a new stretch of the line.
+  void Break() {
+    Flush();
+    breakNext_ = !out_.points.empty();
   }
 
  private:
@@ -76,6 +84,7 @@ class ColumnCollector {
   AxisMap mapY_;
   ScreenSeries& out_;
   bool open_ = false;
+  bool breakNext_ = false;
   double column_ = 0.0;
   double fastLow_ = 0.0;
   double fastHigh_ = 0.0;
@@ -89,6 +98,7 @@ void ReduceByColumn(const PointRing& ring, AxisMap mapX, AxisMap mapY, ScreenSer
                     std::size_t first, std::size_t last) {
   out.points.clear();
   out.colours.clear();
+  out.breaks.clear();
   out.sourceCount = 0;
   ColumnCollector collector(ring, mapX, mapY, out);
   last = std::min(last, ring.Size());
@@ -99,6 +109,8 @@ void ReduceByColumn(const PointRing& ring, AxisMap mapX, AxisMap mapY, ScreenSer
     if (std::isfinite(p.x) && std::isfinite(p.y)) {
       ++finite;
       collector.Add(index, p.x, p.y);
+    } else if (std::isfinite(p.x)) {
+      collector.Break();
     }
     ++index;
   });

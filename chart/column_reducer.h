@@ -23,10 +23,14 @@ struct AxisMap {
 struct ScreenSeries {
   std::vector<QPointF> points;  // pixel positions, oldest first
   std::vector<QRgb> colours;    // colours[i]: colour of the segment into points[i]
+  // breaks[i]: no line leads into points[i]; a point of the ring with a
+  // finite x and no value (NaN y) stands for a sample that did not come.
+  std::vector<bool> breaks;
   std::size_t sourceCount = 0;  // finite points before the reduction
 };
 
-// Points whose x or y is not a finite number are left out. Only the points
+// Points whose x or y is not a finite number are left out; one with a
+// finite x and a non-finite y breaks the line there. Only the points
 // [first, last) of the ring take part (a zoomed view's visible stretch).
 void ReduceByColumn(const PointRing& ring, AxisMap mapX, AxisMap mapY, ScreenSeries& out,
                     std::size_t first = 0, std::size_t last = static_cast<std::size_t>(-1));

@@ -41,8 +41,12 @@ void PaintLine(QPainter& painter, const ScreenSeries& s) {
   pen.setCosmetic(true);
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (std::size_t i = 1; i < n;) {
+    if (s.breaks[i]) {
+      ++i;
+      continue;
+    }
     std::size_t j = i;
-    while (j + 1 < n && s.colours[j + 1] == s.colours[i]) ++j;
+    while (j + 1 < n && s.colours[j + 1] == s.colours[i] && !s.breaks[j + 1]) ++j;
     pen.setColor(QColor::fromRgb(s.colours[i]));
     painter.setPen(pen);
     painter.drawPolyline(s.points.data() + (i - 1), static_cast<int>(j - i + 2));
@@ -56,14 +60,17 @@ void PaintRibbon(QPainter& painter, const ScreenSeries& s, QPointF depth) {
   painter.setPen(Qt::NoPen);
   QRgb lastColour = 0;
   bool lastLower = false;
+  bool brushSet = false;
   for (std::size_t i = 1; i < n; ++i) {
+    if (s.breaks[i]) continue;
     const QPointF a = s.points[i - 1];
     const QPointF b = s.points[i];
     const QPointF quad[4] = {a, b, b + depth, a + depth};
     // The sign of the cross product of the segment with the depth offset
     // tells which side of the ribbon faces the viewer.
     const bool lower = (b.x() - a.x()) * depth.y() - (b.y() - a.y()) * depth.x() > 0.0;
-    if (i == 1 || s.colours[i] != lastColour || lower != lastLower) {
+    if (!brushSet || s.colours[i] != lastColour || lower != lastLower) {
+      brushSet = true;
       painter.setBrush(lower ? LowerFace(s.colours[i]) : UpperFace(s.colours[i]));
       lastColour = s.colours[i];
       lastLower = lower;
@@ -112,7 +119,7 @@ void CollectSpans(const ScreenSeries& s, std::vector<Span>& spans, std::vector<G
     const int row = static_cast<int>(std::floor(p.y()));
     if (spans.empty() || spans.back().column != column) {
       Span span{column, row, row, s.colours[i], p, p};
-      if (!spans.empty()) {
+      if (!spans.empty() && !s.breaks[i]) {
         const Span& before = spans.back();
         const int joinRow = static_cast<int>(std::floor(before.last.y()));
         if (before.column + 1 == column) {

@@ -38,7 +38,7 @@ const char kUsageText[] =
     "  scan [--from A] [--to B]       the addresses that answer a probe\n"
     "  read TABLE                     the table's fields, one MNEMONIC=value a line\n"
     "  write TABLE MNEMONIC=VALUE...  reads the table, changes the fields, writes it\n"
-    "  live [--interval S] [--count N] [--log FILE] [--format F]\n"
+    "  live [--interval S] [--count N] [--log FILE [--append|--force]] [--format F]\n"
     "                                 live values every S seconds, of every --da\n"
     "  records [--out FILE]           the record memory as the program lists it\n"
     "  params save FILE               the controller's whole parameter set into a file\n"
@@ -132,7 +132,7 @@ const std::vector<CommandSpec>& Commands() {
       {"scan", {"--from", "--to"}, {}, false},
       {"read", {}, {}, true},
       {"write", {}, {}, true},
-      {"live", {"--interval", "--count", "--log", "--format"}, {}, false},
+      {"live", {"--interval", "--count", "--log", "--format"}, {"--append", "--force"}, false},
       {"records", {"--out"}, {}, false},
       {"params", {}, {"--eeprom", "--with-address", "--other-variant"}, true},
       {"clock", {}, {}, true},
@@ -248,22 +248,26 @@ const char* CommandHelp(const std::string& name) {
            "  firmware 3, which has 19), is refused before anything is written\n";
   }
   if (name == "live") {
-    return "usage: rq30ctl live [--interval SECONDS] [--count N] [--log FILE] [--format F]\n"
+    return "usage: rq30ctl live [--interval SECONDS] [--count N] [--log FILE [--append|--force]]\n"
+           "                    [--format F]\n"
            "  reads the live values on the wall clock's second grid, every SECONDS (default\n"
            "  1; 0: as fast as the line allows), until N samples or Ctrl+C, SIGTERM or\n"
            "  SIGHUP; each line is a record of the program's measurement log. --log FILE\n"
            "  writes that log (Windows-1250, CR LF): the header at once, then each record\n"
-           "  appended and flushed as it is taken. A sample without an answer writes no\n"
-           "  record and is counted on standard error; a line that vanished is opened\n"
-           "  again once per interval. --json: one JSON object per sample\n"
+           "  appended and flushed as it is taken. An existing FILE is refused unless\n"
+           "  --append (a new header block, then the records) or --force (replaced).\n"
+           "  A sample without an answer keeps the last values read and says \"bez odezvy\"\n"
+           "  in the fault field, and is counted on standard error; a line that vanished\n"
+           "  is opened again once per interval. --json: one JSON object per sample, with\n"
+           "  null values and \"fault\": \"no-reply\" for a sample without an answer.\n"
            "  --da 1,2,5 reads several controllers of the line, in turn, on each sample:\n"
            "  one record (\"5: ...\") or JSON object (with \"address\") per controller and\n"
            "  sample; --log keeps one controller's log and takes one address.\n"
            "  --format text (the records), json (as --json), influx (InfluxDB line protocol:\n"
            "  measurement vtq45, tags line and address, the values as fields, time in\n"
            "  nanoseconds; for Telegraf's exec and execd inputs), csv (a header, then ISO\n"
-           "  times and values with a decimal point). A failed read writes nothing for\n"
-           "  that controller and sample.\n";
+           "  times and values with a decimal point). In influx and csv a failed read\n"
+           "  writes nothing for that controller and sample.\n";
   }
   if (name == "records") {
     return "usage: rq30ctl records [--out FILE]\n"
@@ -398,9 +402,19 @@ int Report(Io& io, const std::exception& e, int code) {
 
 }  // namespace
 
+// Output that did not reach standard output (a full disk, a closed pipe)
+// is an error of its own: a script must never take a cut listing for a
+// whole one.
+int OutputChecked(Io& io, int code) {
+  io.out.flush();
+  if (io.out || code == kFileError) return code;
+  io.err << "rq30ctl: cannot write to standard output\n";
+  return kFileError;
+}
+
 int Run(const std::vector<std::string>& args, Io& io) {
   try {
-    return Dispatch(Parse(args), io);
+    return OutputChecked(io, Dispatch(Parse(args), io));
   } catch (const UsageError& e) {
     io.err << "rq30ctl: " << e.what() << '\n' << kUsageText;
     return kUsage;

@@ -6,6 +6,7 @@
 // a power cut loses at most the sample being taken.
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,14 +39,33 @@ RecordTexts RecordTextsOf(const LocaleTexts& texts) {
   return r;
 }
 
+enum class Existing { kRefuse, kAppend, kReplace };
+
 // The log file: created whole with its header (through a temporary file, so
 // an older log of that name is replaced only by a sound new one), then
-// appended to a record at a time.
+// appended to a record at a time. An existing log is someone's measurement:
+// it is kept unless the operator asked to continue it or to replace it.
 class LogFile {
  public:
-  LogFile(const std::string& path, const LocaleTexts& texts, const std::tm& start) : path_(path) {
+  LogFile(const std::string& path, const LocaleTexts& texts, const std::tm& start,
+          Existing existing)
+      : path_(path) {
     MeasurementLog header;
     header.AppendHeader(texts.Date(start), texts.Time(start));
+    const bool exists = std::ifstream(path, std::ios::binary).is_open();
+    if (exists && existing == Existing::kRefuse) {
+      throw Refusal("live: " + path +
+                    " exists; nothing written (--append continues it, --force replaces it)");
+    }
+    if (exists && existing == Existing::kAppend) {
+      // A new measurement in the same file: its own header block.
+      file_.open(path, std::ios::binary | std::ios::app);
+      if (!file_) throw FileError("cannot write " + path);
+      file_ << header.Contents();
+      file_.flush();
+      if (!file_) throw FileError("cannot write " + path);
+      return;
+    }
     if (!TryWriteFileReplacing(path, header.Contents())) throw FileError("cannot write " + path);
     file_.open(path, std::ios::binary | std::ios::app);
     if (!file_) throw FileError("cannot write " + path);
@@ -123,8 +143,15 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
 #endif
   }
 
+  if (a.Has("--append") && a.Has("--force"))
+    throw UsageError("live: --append or --force, not both");
+  if (!logPath && (a.Has("--append") || a.Has("--force")))
+    throw UsageError("live: --append and --force go with --log FILE");
+  const Existing existing = a.Has("--append")  ? Existing::kAppend
+                            : a.Has("--force") ? Existing::kReplace
+                                               : Existing::kRefuse;
   std::unique_ptr<LogFile> log;
-  if (logPath) log = std::make_unique<LogFile>(*logPath, texts, LocalTime(io.clock()));
+  if (logPath) log = std::make_unique<LogFile>(*logPath, texts, LocalTime(io.clock()), existing);
 
   // Samples sit on whole seconds, each `interval` after the one before, and
   // never drift with the time a read takes. A sample whose second has passed
@@ -133,6 +160,7 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
   Clock::time_point next = NextWholeSecond(io.clock());
   const RecordTexts recordTexts = RecordTextsOf(texts);
   int failed = 0;
+  std::map<int, LiveTable> lastLive;  // each controller's last values read
   for (int n = 0; (count == 0 || n < count) && !io.interrupted(); ++n) {
     if (interval > 0) {
       WaitUntil(next, io);
@@ -143,21 +171,16 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
     for (const int da : das) {
       if (io.interrupted()) break;
       s.link.SetDeviceAddress(da);
-      if (!s.link.ReadTable(kLiveTable)) {
-        // No record for a sample that did not come: a log shows a gap rather
-        // than values the controller never sent for that second.
-        ++failed;
-        anyFailed = true;
-        io.err << "rq30ctl: live values" << (several ? " of address " + std::to_string(da) : "")
-               << " at " << texts.Time(LocalTime(at)) << ": no valid answer, no record (" << failed
-               << " missed)\n";
-        continue;
-      }
-      const std::string line = RecordText(s.image.live, recordTexts, LocalTime(at));
+      const bool answered = s.link.ReadTable(kLiveTable) != 0;
+      // A sample that did not come keeps this controller's last values read
+      // and says "bez odezvy" where the fault state stands.
+      if (answered) lastLive[da] = s.image.live;
+      const LiveTable& live = answered ? s.image.live : lastLive[da];
+      const std::string line = RecordText(live, recordTexts, LocalTime(at), answered);
 #if RQ30_WITH_JSON
       const std::time_t when = Clock::to_time_t(at);
       if (format == "json") {
-        nlohmann::ordered_json sample = LiveJson(s.image.live, when);
+        nlohmann::ordered_json sample = answered ? LiveJson(live, when) : NoReplyJson(when);
         if (several) {
           nlohmann::ordered_json withAddress = {{"address", da}};
           withAddress.update(sample);
@@ -165,16 +188,26 @@ int LiveCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, Io& 
         }
         PrintJson(io.out, sample);
       } else if (format == "influx") {
-        io.out << InfluxLine(s.image.live, LineName(s.options), da, when) << std::endl;
+        // No fields for a sample that did not come, never zeros.
+        if (answered) io.out << InfluxLine(live, LineName(s.options), da, when) << std::endl;
       } else if (format == "csv") {
-        io.out << CsvRow(s.image.live, da, when) << std::endl;
+        if (answered) io.out << CsvRow(live, da, when) << std::endl;
       }
 #endif
       if (format == "text") {
         io.out << (several ? std::to_string(da) + ": " : "") << line << std::endl;
       }
-      if (!io.out) throw FileError("cannot write the standard output");
+      // A logger whose reader has gone (a closed pipe, a full disk) stops
+      // at once rather than run on with nowhere to put its samples.
+      if (!io.out) throw FileError("cannot write to standard output");
       if (log) log->Append(line);
+      if (!answered) {
+        ++failed;
+        anyFailed = true;
+        io.err << "rq30ctl: live values" << (several ? " of address " + std::to_string(da) : "")
+               << " at " << texts.Time(LocalTime(at)) << ": no valid answer, recorded \""
+               << kNoReplyFault << "\" (" << failed << " missed)\n";
+      }
     }
     // A line that vanished (an adapter pulled out) is opened again, once
     // per interval, until it is back.

@@ -68,4 +68,12 @@ nlohmann::ordered_json LiveJson(const LiveTable& live, std::time_t when) {
   };
 }
 
+nlohmann::ordered_json NoReplyJson(std::time_t when) {
+  return {
+      {"measured", nullptr},        {"setpoint", nullptr}, {"output", nullptr},
+      {"relays", nullptr},          {"terminal", nullptr}, {"fault", "no-reply"},
+      {"time", IsoLocalTime(when)},
+  };
+}
+
 }  // namespace rq30::cli

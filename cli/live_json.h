@@ -19,6 +19,10 @@ namespace rq30::cli {
 // `when` is the moment the sample was taken; it is written in local time.
 nlohmann::ordered_json LiveJson(const LiveTable& live, std::time_t when);
 
+// A sample that did not come: every value null, "fault": "no-reply", and
+// the time it was due.
+nlohmann::ordered_json NoReplyJson(std::time_t when);
+
 // "2026-12-10T15:04:05+01:00": ISO 8601 in local time with the offset from
 // UTC that applied at that moment ("+00:00" for UTC).
 std::string IsoLocalTime(std::time_t when);

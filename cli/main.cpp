@@ -28,6 +28,10 @@ void Pause(int ms) {
 int main(int argc, char** argv) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
+#ifdef SIGPIPE
+  // A reader that went away is a write error (exit 5), not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef SIGHUP
   // A dropped SSH session ends a logger like Ctrl+C: its file complete.
   std::signal(SIGHUP, OnInterrupt);

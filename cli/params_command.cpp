@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "exact_values.h"
 #include "ini_file.h"
 #include "json_output.h"
 #include "load_sequence.h"
@@ -55,7 +56,23 @@ int LoadFromController(Session& s, Io& io, const std::string& what) {
 struct ParameterFile {
   IniFile ini;
   int variant;  // as the file says; 0 when it does not
+  std::string ownSection;  // why its own section cannot be trusted; empty when it can
 };
+
+// A file cut off inside its own section has lost exact values: a load
+// refuses it.
+void RefuseCutFile(const ParameterFile& file, const std::string& what) {
+  if (file.ownSection.empty()) return;
+  throw Refusal(what + ": " + file.ini.Path() + " is incomplete: its section [" +
+                paramset::kOwnSection + "] " + file.ownSection + "; nothing written");
+}
+
+// "SECTION/KEY: ..." problems of the keys the file lacks.
+bool IsMissing(const std::string& problem) {
+  const std::string tail = ": missing";
+  return problem.size() > tail.size() &&
+         problem.compare(problem.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // The file, refused unless it can be a parameter set.
 ParameterFile OpenParameterFile(const std::string& path, const std::string& what) {
@@ -67,7 +84,7 @@ ParameterFile OpenParameterFile(const std::string& path, const std::string& what
     throw Refusal(what + ": " + path + " is not a parameter set: " + why + "; nothing written");
   }
   const int variant = paramset::FileVariant(ini);
-  return {std::move(ini), variant};
+  return {std::move(ini), variant, paramset::OwnSectionProblem(ini)};
 }
 
 // The file's values of the plan in the image, or a refusal naming every bad one.
@@ -75,6 +92,18 @@ void TakeValues(const ParameterFile& file, const SetPlan& plan, int variant,
                 const LocaleTexts& texts, TableImage& image, const std::string& what) {
   const std::vector<std::string> problems =
       paramset::TakeFileValues(file.ini, plan, variant, texts.point, image);
+  std::vector<std::string> missing;
+  for (const std::string& p : problems)
+    if (IsMissing(p)) missing.push_back(p.substr(0, p.size() - std::string(": missing").size()));
+  if (!missing.empty()) {
+    // A set must be whole: a file cut off (a full disk, a broken copy)
+    // would load zeros and presets in place of what it lost.
+    const std::string first = missing.front();
+    throw Refusal(what + ": " + file.ini.Path() + " is incomplete: it has no [" +
+                  first.substr(0, first.find('/')) + "] " + first.substr(first.find('/') + 1) +
+                  " (" + std::to_string(missing.size()) + " keys of the set missing, cut off?); " +
+                  "nothing written");
+  }
   if (!problems.empty()) {
     throw Refusal(what + ": " + file.ini.Path() + " cannot be sent as it is; nothing written:\n  " +
                      Joined(problems, "\n  "));
@@ -94,7 +123,11 @@ int FileVariantFor(const ParameterFile& file, int controllerVariant, Io& io) {
 int ParamsSave(Session& s, const std::string& path, const LocaleTexts& texts, Io& io) {
   const int variant = LoadFromController(s, io, "params save");
   try {
-    paramset::SaveImage(path, s.image, variant, texts.point);
+    // Only what was read: a firmware 1 controller has no programs to keep.
+    paramset::SaveImage(path, s.image, variant, texts.point, [&](const Key& key) {
+      const TableState* part = paramset::PartOf(s.image, key, variant);
+      return part == nullptr || FromConnected(s.image, *part);
+    });
   } catch (const std::runtime_error& e) {
     throw FileError(std::string("params save: ") + e.what());
   }
@@ -111,29 +144,53 @@ int ParamsDiff(Session& s, const std::string& path, bool withAddress, const Loca
            << " set, the controller has firmware " << variant
            << "; only what both hold is compared\n";
   }
+  if (!file.ownSection.empty()) {
+    io.err << "rq30ctl: warning: " << path << ": its section [" << paramset::kOwnSection << "] "
+           << file.ownSection << "\n";
+  }
   const SetPlan plan = paramset::CommonPlan(variant, fileVariant, withAddress);
   TableImage fromFile = s.image;
-  TakeValues(file, plan, variant, texts, fromFile, "params diff");
+  // Read-only: what the file cannot give (a key it lacks, a text that is no
+  // value of its field) is a difference, never a reason to refuse.
+  const std::vector<std::string> problems =
+      paramset::TakeFileValues(file.ini, plan, variant, texts.point, fromFile);
   int differences = 0;
 #if RQ30_WITH_JSON
   Json listed = Json::array();
 #endif
   for (const Key& key : paramset::Keys()) {
     if (!paramset::InPlan(plan, key)) continue;
-    const std::string mine = paramset::SetValueText(fromFile, key, texts.point);
+    const std::string name = key.section + "/" + key.name;
+    std::string problem;
+    for (const std::string& p : problems)
+      if (p.rfind(name + ": ", 0) == 0) problem = p.substr(name.size() + 2);
+    std::string mine = paramset::SetValueText(fromFile, key, texts.point);
     const std::string theirs = paramset::SetValueText(s.image, key, texts.point);
-    if (mine == theirs) continue;
+    std::string note;
+    if (!problem.empty()) {
+      mine = file.ini.HasKey(key.section, key.name)
+                 ? "\"" + file.ini.ReadString(key.section, key.name, "") + "\""
+                 : "missing";
+      note = problem;
+    } else if (paramset::SameOnTheWire(fromFile, s.image, key)) {
+      continue;
+    } else if (mine == theirs) {
+      note = "differs only below the shown precision";
+    }
     ++differences;
     if (s.options.json) {
 #if RQ30_WITH_JSON
-      listed.push_back(Json{{"key", key.section + "/" + key.name},
-                            {"file", paramset::SetValueText(fromFile, key, '.')},
-                            {"controller", paramset::SetValueText(s.image, key, '.')}});
+      Json item{
+          {"key", name},
+          {"file", problem.empty() ? Json(paramset::SetValueText(fromFile, key, '.')) : Json(mine)},
+          {"controller", paramset::SetValueText(s.image, key, '.')}};
+      if (!note.empty()) item["note"] = note;
+      listed.push_back(item);
 #endif
       continue;
     }
-    io.out << key.section << '/' << key.name << ": file " << mine << ", controller " << theirs
-           << '\n';
+    io.out << name << ": file " << mine << ", controller " << theirs
+           << (note.empty() ? "" : " (" + note + ")") << '\n';
   }
 #if RQ30_WITH_JSON
   if (s.options.json) PrintJson(io.out, Json{{"differences", listed}});
@@ -151,11 +208,20 @@ int ParamsLoad(Session& s, const std::string& path, const LoadOptions& options,
                const LocaleTexts& texts, Io& io) {
   const std::string what = "params load";
   const ParameterFile file = OpenParameterFile(path, what);
+  RefuseCutFile(file, what);
   {
     // Everything the file can be checked for without the controller, before
     // the line carries a byte: against the firmware it names, or the
     // fullest one when it names none.
-    const int own = file.variant ? file.variant : 3;
+    // A file that does not say: the firmware whose keys it holds (a save
+    // leaves out what its firmware does not have).
+    const auto has = [&](const char* section, const char* key) {
+      return file.ini.HasKey(section, key);
+    };
+    const int own = file.variant    ? file.variant
+                    : has("GO", "DATE") ? 3
+                    : has("COMP", "TEP[0][0]") ? 2
+                                               : 1;
     TableImage scratch{};
     TakeValues(file, paramset::PlanFor(own, options.withAddress), own, texts, scratch, what);
   }

@@ -34,14 +34,18 @@ std::vector<std::string> ListedValues(const std::vector<std::string>& lines) {
 
 void PrintJsonListing(const RecordDownloadResult& result, std::time_t when, Io& io) {
 #if RQ30_WITH_JSON
+  // A value that did not come is null, never a number an earlier
+  // download or the program's start left in the image.
   Json values = Json::array();
   for (const std::string& v :
        ListedValues(RecordListing(result.download, "", "", std::string(1, '.')))) {
-    values.push_back(ValueJson(v));
+    values.push_back(v.empty() ? Json(nullptr) : ValueJson(v));
   }
-  PrintJson(io.out, Json{{"time", IsoLocalTime(when)},
-                         {"rate_seconds", result.download.rateSeconds},
-                         {"values", values}});
+  PrintJson(io.out,
+            Json{{"time", IsoLocalTime(when)},
+                 {"rate_seconds",
+                  result.download.rateKnown ? Json(result.download.rateSeconds) : Json(nullptr)},
+                 {"values", values}});
 #else
   (void)result, (void)when, (void)io;
 #endif
@@ -64,9 +68,9 @@ int RecordsCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, I
   const std::vector<std::string> lines = RecordListing(
       result.download, texts.Date(now), texts.Time(now), std::string(1, texts.point));
   const std::string* out = a.Get("--out");
-  // A listing with a block missing holds zeros where the records were: it
-  // must never replace a good file.
-  if (result.blockFailed) {
+  // A listing with anything missing has no values where the records were:
+  // it must never replace a good file.
+  if (result.Incomplete()) {
     if (!out) {
       if (s.options.json) {
         PrintJsonListing(result, nowSeconds, io);
@@ -74,8 +78,16 @@ int RecordsCommand(Session& s, const CommandArgs& a, const LocaleTexts& texts, I
         for (const std::string& line : lines) io.out << line << '\n';
       }
     }
-    throw Failure(out ? "record memory: some blocks did not arrive; " + *out + " left as it was"
-                      : "record memory: some blocks did not arrive");
+    std::string lost;
+    for (int table : result.failedTables)
+      lost += (lost.empty() ? "" : ", ") + ("table " + std::to_string(table));
+    if (!result.failedBlocks.empty()) {
+      lost += std::string(lost.empty() ? "" : ", ") + "blocks";
+      for (std::size_t i = 0; i < result.failedBlocks.size(); ++i)
+        lost += (i ? ", " : " ") + std::to_string(result.failedBlocks[i]);
+    }
+    const std::string what = "record memory: no valid answer for " + lost;
+    throw Failure(out ? what + "; " + *out + " left as it was" : what);
   }
   if (out) {
     if (!TryWriteFileReplacing(*out, JoinCrLfCp1250(lines))) throw FileError("cannot write " + *out);

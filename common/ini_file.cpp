@@ -171,6 +171,39 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
                 ParseLine(keyBytes + "=" + valueBytes));
 }
 
+void IniFile::RemoveKey(const std::string& section, const std::string& key) {
+  const size_t header = FindSection(Fold(Utf8ToCp1250(section)));
+  if (header == npos) return;
+  const size_t at = FindKey(header, Fold(Utf8ToCp1250(key)));
+  if (at == npos) return;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(at));
+  dirty_ = true;
+}
+
+void IniFile::RemoveSection(const std::string& section) {
+  const size_t header = FindSection(Fold(Utf8ToCp1250(section)));
+  if (header == npos) return;
+  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+               lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+  dirty_ = true;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::Entries(
+    const std::string& section) const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  const size_t header = FindSection(Fold(Utf8ToCp1250(section)));
+  if (header == npos) return entries;
+  const size_t end = SectionEnd(header);
+  for (size_t i = header + 1; i < end; ++i) {
+    if (lines_[i].kind != Kind::kKey) continue;
+    const std::string& text = lines_[i].text;
+    const size_t equals = text.find('=');
+    entries.emplace_back(Cp1250ToUtf8(Trim(text, 0, equals)),
+                         Cp1250ToUtf8(Unquoted(Trim(text, equals + 1, text.size()))));
+  }
+  return entries;
+}
+
 std::string IniFile::Bytes() const {
   std::string bytes = bom_;
   for (const Line& line : lines_) {

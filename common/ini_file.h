@@ -24,6 +24,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rq30 {
@@ -49,6 +50,13 @@ class IniFile {
   // Line breaks in `value` become blanks: a value is one line of the file.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
+  // Removes a key's line, or a section's header with every line up to the
+  // next section; nothing when there is none.
+  void RemoveKey(const std::string& section, const std::string& key);
+  void RemoveSection(const std::string& section);
+  // The section's keys and values in file order (the first section of that
+  // name), as ReadString gives them.
+  std::vector<std::pair<std::string, std::string>> Entries(const std::string& section) const;
   // Writes the file if anything was written since loading or the last flush,
   // through a temporary file, so that a failure leaves the old file whole.
   // Throws std::runtime_error("Unable to write to " + path) on failure.

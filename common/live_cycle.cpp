@@ -15,9 +15,11 @@ LiveTexts TextsOf(const LiveTable& live, char point) {
   return t;
 }
 
-std::string RecordText(const LiveTable& live, const RecordTexts& texts, const std::tm& at) {
+std::string RecordText(const LiveTable& live, const RecordTexts& texts, const std::tm& at,
+                       bool answered) {
   const LiveTexts t = TextsOf(live, texts.point);
-  return RecordLine(t.measured, t.setpoint, t.output, t.fault, texts.time(at), texts.date(at));
+  return RecordLine(t.measured, t.setpoint, t.output, answered ? t.fault : kNoReplyFault,
+                    texts.time(at), texts.date(at));
 }
 
 bool LiveCycle::NewSecond(int second) {

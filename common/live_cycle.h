@@ -31,8 +31,11 @@ struct LiveTexts {
 LiveTexts TextsOf(const LiveTable& live, char point);
 
 // One record of the measurement log for the values taken at `at`: the panel
-// texts, then time and date.
-std::string RecordText(const LiveTable& live, const RecordTexts& texts, const std::tm& at);
+// texts, then time and date. A sample that did not come (`answered` false)
+// keeps the last values read, so that readers find a number in every field,
+// and says "bez odezvy" where the fault state stands.
+std::string RecordText(const LiveTable& live, const RecordTexts& texts, const std::tm& at,
+                       bool answered = true);
 
 // What a working second asks the front end to do, in this order.
 struct SecondWork {

@@ -24,6 +24,8 @@ void MeasurementLog::AppendHeader(const std::string& date, const std::string& ti
 
 void MeasurementLog::WriteTo(const std::string& path) const { WriteFileReplacing(path, bytes_); }
 
+const char* const kNoReplyFault = "bez odezvy";
+
 std::string RecordLine(const std::string& measured, const std::string& setpoint,
                        const std::string& output, const std::string& fault,
                        const std::string& time, const std::string& date) {

@@ -33,6 +33,12 @@ class MeasurementLog {
   std::size_t lines_ = 0;
 };
 
+// The fault field of a record whose live read got no answer. The record
+// keeps its place and the last values read, so that readers that expect a
+// number in every field go on working, but it does not pass for a
+// measurement ("last usable value, bad quality").
+extern const char* const kNoReplyFault;  // "bez odezvy"
+
 // One record: the four panel texts as shown, then time and date.
 std::string RecordLine(const std::string& measured, const std::string& setpoint,
                        const std::string& output, const std::string& fault,

@@ -8,15 +8,15 @@ constexpr int kRecordBlocks = kRecordValues / 16;
 
 }  // namespace
 
-// A failed table read is not reported: the values already in the table image
-// (an earlier download's, or zeros) stand in for it.
+// A failed read shows no message here: the result says what did not come,
+// and the listing leaves its values out.
 RecordDownloadResult DownloadRecords(Link& link, TableImage& image,
                                      const std::function<void(int ms)>& pause,
                                      const std::function<void(int block)>& progress) {
   RecordDownloadResult result;
-  link.ReadTable(kAddressTable);
+  const bool rate = link.ReadTable(kAddressTable);
   pause(kPauseAfterRead);
-  link.ReadTable(kRecordTable);
+  bool ring = link.ReadTable(kRecordTable);
   pause(kPauseAfterRead);
   result.download.pointerBefore = image.recordMemory.ringIndex;
 
@@ -25,13 +25,18 @@ RecordDownloadResult DownloadRecords(Link& link, TableImage& image,
     if (!link.ReadRecordBlock(block)) {
       result.blockFailed = true;
       result.failedBlocks.push_back(block);
+      result.download.blockKnown[block] = false;
     }
   }
 
   // The ring index is read again straight after the blocks: the controller
   // may have overwritten the oldest values while they were read.
-  link.ReadTable(kRecordTable);
+  ring = link.ReadTable(kRecordTable) && ring;
   result.download.pointerAfter = image.recordMemory.ringIndex;
+  result.download.rateKnown = rate;
+  result.download.pointersKnown = ring;
+  if (!rate) result.failedTables.push_back(kAddressTable);
+  if (!ring) result.failedTables.push_back(kRecordTable);
   result.download.rateSeconds = image.address.rate;
   result.download.values = image.recordValues;
   return result;

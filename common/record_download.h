@@ -15,6 +15,9 @@ struct RecordDownloadResult {
   RecordDownload download;  // what the listing is made from
   bool blockFailed = false;  // at least one block did not arrive
   std::vector<int> failedBlocks;  // their numbers, 0..15, ascending
+  std::vector<int> failedTables;  // 10 and 12 when their reads did not come
+  // Whether anything at all did not come.
+  bool Incomplete() const { return blockFailed || !failedTables.empty(); }
 };
 
 // `pause` takes the short pauses between the table reads (10 ms); `progress`

@@ -30,10 +30,15 @@ int ListedCount(int pointerBefore, int pointerAfter) {
   return kRing - NewDuringReading(pointerBefore, pointerAfter);
 }
 
+bool ValueKnown(const RecordDownload& download, int index) {
+  return download.pointersKnown && download.blockKnown[RingIndex(index) / 16];
+}
+
 std::vector<std::string> RecordListing(const RecordDownload& download, const std::string& dateText,
                                        const std::string& timeText,
                                        const std::string& decimalPoint) {
-  const int count = ListedCount(download.pointerBefore, download.pointerAfter);
+  const int count =
+      download.pointersKnown ? ListedCount(download.pointerBefore, download.pointerAfter) : kRing;
   // Whole minutes, each division truncating: 256 records one second apart
   // are "0hod., 4min.".
   const long long totalMinutes = static_cast<long long>(download.rateSeconds) * count / 60;
@@ -43,15 +48,21 @@ std::vector<std::string> RecordListing(const RecordDownload& download, const std
   std::vector<std::string> lines;
   lines.reserve(6 + static_cast<std::size_t>(count));
   lines.push_back("Záznam z regulátoru    " + dateText + "     " + timeText);
-  lines.push_back("Počet zaznamenaných hodnot " + std::to_string(count));
-  lines.push_back("Rychlost záznamu: " + std::to_string(download.rateSeconds) + "[s]");
-  lines.push_back("Délka záznamu: " + std::to_string(hours) + "hod., " + std::to_string(minutes) +
-                  "min.");
+  const bool lengthKnown = download.rateKnown && download.pointersKnown;
+  lines.push_back("Počet zaznamenaných hodnot " +
+                  (download.pointersKnown ? std::to_string(count) : std::string()));
+  lines.push_back("Rychlost záznamu: " +
+                  (download.rateKnown ? std::to_string(download.rateSeconds) : std::string()) +
+                  "[s]");
+  lines.push_back("Délka záznamu: " + (lengthKnown ? std::to_string(hours) : std::string()) +
+                  "hod., " + (lengthKnown ? std::to_string(minutes) : std::string()) + "min.");
   lines.push_back("Údaj s pořadovým číslem 1 je poslední (aktuální) záznam");
   lines.push_back(std::string(93, '-'));
   for (int n = 1; n <= count; ++n) {
     const int index = RingIndex(download.pointerBefore - (n - 1));
-    lines.push_back(std::to_string(n) + ";   " + ValueText(download.values[index], decimalPoint));
+    lines.push_back(std::to_string(n) + ";   " +
+                    (ValueKnown(download, index) ? ValueText(download.values[index], decimalPoint)
+                                                 : std::string()));
   }
   return lines;
 }

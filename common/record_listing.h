@@ -17,7 +17,16 @@ struct RecordDownload {
   int pointerAfter = 0;
   long rateSeconds = 0;
   const float* values = nullptr;  // kRecordValues values
+  // What the download could not read. Its values are listed empty, never
+  // as the numbers an earlier download (or the program's start) left.
+  bool rateKnown = true;      // the address table came
+  bool pointersKnown = true;  // both ring index reads came
+  bool blockKnown[kRecordValues / 16] = {true, true, true, true, true, true, true, true,
+                                         true, true, true, true, true, true, true, true};
 };
+
+// Whether the value at ring index `index` was read.
+bool ValueKnown(const RecordDownload& download, int index);
 
 // Values the controller recorded while the blocks were read: 0..255.
 int NewDuringReading(int pointerBefore, int pointerAfter);
@@ -26,8 +35,10 @@ int NewDuringReading(int pointerBefore, int pointerAfter);
 // have overwritten the oldest, so they are left out. 1..256.
 int ListedCount(int pointerBefore, int pointerAfter);
 
-// The lines (UTF-8). `dateText` and `timeText` are the local date and time
-// in the user's formats; `decimalPoint` is the user's decimal separator.
+// The lines (UTF-8). Without the recording rate, lines 3 and 4 have no
+// numbers; without the ring index, no values can be numbered from the
+// newest: the count line has no number and 256 lines no value. `dateText` and `timeText` are the
+// local date and time in the user's formats; `decimalPoint` is the user's decimal separator.
 std::vector<std::string> RecordListing(const RecordDownload& download, const std::string& dateText,
                                        const std::string& timeText,
                                        const std::string& decimalPoint);

@@ -189,7 +189,7 @@ bool WellFormedAck(const Bytes& r) {
 }
 
 bool SameImage(const TableImage& a, const TableImage& b) {
-  return std::memcmp(&a, &b, sizeof(TableImage)) == 0;
+  return rq30::SameValues(a, b);  // read states change with every exchange
 }
 
 void ExpectUnchanged(const TableImage& before, const TableImage& after, const char* what) {

@@ -49,6 +49,23 @@ int WireTableNumber(int table) { return table == 19 ? 14 : table; }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The read state an exchange leaves behind. A request to the broadcast
+// address gets no reply: it neither reads nor confirms anything.
+void MarkReadResult(TableImage& image, TableState& part, bool ok, bool broadcast) {
+  if (broadcast) return;
+  if (ok) {
+    MarkRead(image, part, NowMs());
+  } else {
+    MarkReadFailed(part);
+  }
+}
+
 // Sendings of one exchange against the reads that brought something. A
 // sending never followed by a read counts however many reads brought
 // something before it (a damaged reply is read twice). A request sent once
@@ -81,7 +98,26 @@ class Unanswered {
 
 }  // namespace
 
-Link::Link(TableImage& image, Port* port) : image_(image), port_(port), pause_(SleepMs) {}
+Link::Link(TableImage& image, Port* port) : image_(image), port_(port), pause_(SleepMs) {
+  SetConnectedAddress(image_, da_);
+}
+
+void Link::SetPort(Port* port) {
+  if (port != port_) NewLine(image_);
+  port_ = port;
+}
+
+void Link::SetDeviceAddress(int address) {
+  Enter();
+  da_ = static_cast<uint8_t>(address);
+  SetConnectedAddress(image_, da_);
+}
+
+void Link::FollowDeviceAddress(int address) {
+  Enter();
+  da_ = static_cast<uint8_t>(address);
+  FollowAddress(image_, da_);
+}
 
 void Link::SetPause(PauseFn pause) { pause_ = pause ? std::move(pause) : PauseFn(SleepMs); }
 
@@ -317,6 +353,9 @@ int Link::ReadTable(int table) {
       }
     }
   }
+  if (LayoutOf(table).decodable) {
+    MarkReadResult(image_, image_.states.tables[table], result, da_ == kBroadcastAddress);
+  }
   if (!result) PurgeAfterFailure();
   return result ? 1 : 0;
 }
@@ -333,6 +372,7 @@ int Link::WriteTable(int table) {
   Finish();
   SendRequest();
   const bool result = ReceiveAcknowledgement();
+  if (result && da_ != kBroadcastAddress) MarkWritten(image_, image_.states.tables[table], NowMs());
   if (!result) PurgeAfterFailure();
   return result ? 1 : 0;
 }
@@ -381,6 +421,7 @@ int Link::ReadProgramBlock(int variant, int program, int table) {
       }
     }
   }
+  MarkReadResult(image_, ProgramBlockState(variant, program), result, da_ == kBroadcastAddress);
   if (!result) PurgeAfterFailure();
   return result ? 1 : 0;
 }
@@ -401,8 +442,16 @@ int Link::WriteProgramBlock(int variant, int program, int table) {
   Finish();
   SendRequest();
   const bool result = ReceiveAcknowledgement();
+  if (result && da_ != kBroadcastAddress)
+    MarkWritten(image_, ProgramBlockState(variant, program), NowMs());
   if (!result) PurgeAfterFailure();
   return result ? 1 : 0;
+}
+
+TableState& Link::ProgramBlockState(int variant, int program) {
+  if (variant == 0) return image_.states.setpointList;
+  if (variant == 1) return image_.states.programSetpoints[program];
+  return image_.states.programTimes[program];
 }
 
 int Link::ReadRecordBlock(int block) {
@@ -419,6 +468,7 @@ int Link::ReadRecordBlock(int block) {
       for (int i = 0; i < 16; ++i) image_.recordValues[16 * block + i] = GetFloat(rx_ + 7 + 4 * i);
     }
   }
+  MarkReadResult(image_, image_.states.recordBlocks[block], result, da_ == kBroadcastAddress);
   Pause(kPauseAfterRecordBlock);
   return result ? 1 : 0;
 }
@@ -457,6 +507,7 @@ int Link::ReadFirmwareVersion() {
   SendRequest();
   const bool result = ReceiveReply();
   if (result) CopyIdentText(rx_, image_.firmwareVersion);
+  MarkReadResult(image_, image_.states.firmware, result, da_ == kBroadcastAddress);
   return result ? 1 : 0;
 }
 

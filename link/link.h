@@ -27,7 +27,9 @@ class Link {
   explicit Link(TableImage& image, Port* port = nullptr);
 
   // The line the operations use; null makes every exchange fail.
-  void SetPort(Port* port) { port_ = port; }
+  // A port other than the one before is a new line: what was read over the
+  // old one is no longer the connected controller's (TableImage states).
+  void SetPort(Port* port);
   Port* GetPort() const { return port_; }
 
   // Defaults to a real sleep; tests record the pauses instead.
@@ -57,10 +59,10 @@ class Link {
   int SendStoreToEeprom();
   int ProbeAddress();
 
-  void SetDeviceAddress(int address) {
-    Enter();
-    da_ = static_cast<uint8_t>(address);
-  }
+  void SetDeviceAddress(int address);
+  // The connected controller now answers at `address` (its address table
+  // was written): its values read so far stay its own.
+  void FollowDeviceAddress(int address);
   void SetComputerAddress(int address) {
     Enter();
     sa_ = static_cast<uint8_t>(address);
@@ -94,6 +96,7 @@ class Link {
   bool CheckShortAck();
   void DiscardLateAnswers(int replySize, int answersDue, bool lastAnswered = false);
   void PurgeAfterFailure();
+  TableState& ProgramBlockState(int variant, int program);
   void Pause(int ms);
   void Enter() {
     if (enter_) enter_();

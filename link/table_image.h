@@ -128,6 +128,40 @@ constexpr int kSegments = 20;
 constexpr int kRecordValues = 256;
 constexpr int kIdentTextSize = 250;
 constexpr int kForeignTextSize = 255;
+constexpr int kDataTables = 20;  // tables 0..19
+constexpr int kRecordBlockCount = 16;
+
+// Where the values of one table (or program or record block) came from. A
+// value that was not read from the controller now connected is never shown,
+// logged or saved as if it were: everything that shows or keeps the image's
+// values asks this first.
+enum class ReadState : uint8_t {
+  kPreset = 0,  // zeros or presets of the program's start: never read
+  kRead,        // read from the controller at `address` on line `line`
+  kWritten,     // written to that controller and acknowledged
+  kReadFailed,  // the last read did not come; the values, if any, are older
+  kFromFile,    // taken from a parameter set file
+};
+
+struct TableState {
+  ReadState state;
+  uint8_t address;  // bus address of the controller read or written
+  uint32_t line;    // the image's line number at that moment
+  int64_t when;     // milliseconds since 1970 (UTC) of the last good read or write
+};
+
+// The read state of every part of the image. Kept after the values, so that
+// comparing values (SameValues) leaves it out.
+struct ReadStates {
+  uint32_t line;                   // counts changes of the line; a new line is a new controller
+  uint8_t address;                 // the device address the link talks to now
+  TableState tables[kDataTables];  // by the number ReadTable and WriteTable take
+  TableState setpointList;
+  TableState programSetpoints[kPrograms];
+  TableState programTimes[kPrograms];
+  TableState recordBlocks[kRecordBlockCount];
+  TableState firmware;  // the firmware version text
+};
 
 struct TableImage {
   float sp;  // table 0
@@ -155,9 +189,45 @@ struct TableImage {
   char deviceType[kIdentTextSize];
   char firmwareVersion[kIdentTextSize];
   uint8_t foreignTexts[kForeignTextSize];
+
+  ReadStates states;
 };
 
-// All zeros, as at program start.
+// All zeros, as at program start: every part preset.
 void ClearImage(TableImage& image);
+
+// Whether two images hold the same values, bit for bit, whatever their
+// read states.
+bool SameValues(const TableImage& a, const TableImage& b);
+
+// Whether the part was read from (or written to) the controller the link
+// talks to now: the same line and the same device address.
+bool FromConnected(const TableImage& image, const TableState& part);
+
+// Marks of the link's exchanges: `now` is milliseconds since 1970 (UTC).
+void MarkRead(TableImage& image, TableState& part, int64_t now);
+void MarkWritten(TableImage& image, TableState& part, int64_t now);
+void MarkReadFailed(TableState& part);
+void MarkFromFile(TableState& part);
+
+// The controller the link talks to: a new device address, or a new line
+// (NewLine), makes every part read before "not from the connected one".
+void SetConnectedAddress(TableImage& image, int address);
+void NewLine(TableImage& image);
+// The connected controller moved to another bus address (its address table
+// was written): what was read from it stays its own.
+void FollowAddress(TableImage& image, int address);
+
+// Copies every value of `from` into `to`, keeping `to`'s read states.
+void CopyValues(TableImage& to, const TableImage& from);
+
+// Marks every part read from the controller the link talks to now, at
+// `now`: for an image copied whole from a controller's memory (the
+// simulator's, in tests).
+void MarkEverythingRead(TableImage& image, int64_t now);
+
+// The state's name for people and scripts: "preset", "read", "written",
+// "read failed", "from file".
+const char* ReadStateName(ReadState state);
 
 }  // namespace rq30

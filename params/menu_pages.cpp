@@ -91,6 +91,7 @@ void Tmenu_mod::PresetControls() {
       SetControlValue(key, QString::fromStdString(*key.preset));
   }
   for (bool& filled : filled_) filled = false;
+  for (bool& missing : notFromFile_) missing = false;
 }
 
 void Tmenu_mod::FillPagesNotShown() {
@@ -120,6 +121,12 @@ int Tmenu_mod::CollectKeys(int page) {
   for (const rq30::paramset::Key& key : rq30::paramset::Keys()) {
     if (key.page != page) continue;
     if (key.startTime && variant_ == 2) continue;
+    // A field the operator did not change keeps the image's exact value:
+    // its text shows it rounded (two decimals, a list with no selection
+    // for a value outside the list), and "Zápis" of one field must not
+    // round or reset every other field of its table.
+    const auto shown = rq30::paramset::FilledValue(image_, key, variant_, separator);
+    if (shown && ControlValue(key).toStdString() == *shown) continue;
     if (key.form == rq30::paramset::Form::kList) {
       rq30::paramset::StoreValue(image_, key, ControlValue(key).toStdString(), separator);
       continue;
@@ -173,7 +180,9 @@ int Tmenu_mod::CollectPage(int page) {
   switch (page) {
     case kComp:
       if (variant_ == 1) {
-        v += rq30::ParseDecimalField(u.ed_comp, m.sp);
+        // Unchanged text: the exact setpoint stays (see CollectKeys).
+        if (u.ed_comp->text() != rq30::DecimalText(m.sp))
+          v += rq30::ParseDecimalField(u.ed_comp, m.sp);
       } else {
         v += program_->CollectPage();
       }

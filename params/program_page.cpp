@@ -184,14 +184,21 @@ int ProgramPage::CollectPage() {
 
   const int type = image_.programSelection.type;
   float value = 0;
+  // A cell or field whose text is what the page showed keeps the image's
+  // exact value: the text is rounded to two decimals, and writing the
+  // program must not round what the operator left alone.
+  const auto unchanged = [](const QString& text, float exact) {
+    return text == DecimalText(exact);
+  };
   if (type == kTypeSp) {
     for (int i = 0; i < kPrograms; ++i) {
+      if (unchanged(CellText(i + 1, 1), image_.setpointList[i])) continue;
       if (!ParseDecimalText(CellText(i + 1, 1), value)) return RejectCell(i + 1, 1);
       image_.setpointList[i] = value;
     }
     return 0;
   }
-  if (type == kTypeRamp) {
+  if (type == kTypeRamp && !unchanged(ui_.ed_pocatek->text(), image_.setpointList[p])) {
     if (!ParseDecimalText(ui_.ed_pocatek->text(), value)) {
       Dialogs().Message(QStringLiteral("Je nutné zadávat pouze čísla nebo desetinnou čárku"),
                         QStringLiteral("CHYBA"), DialogIcon::kWarning, DialogButtons::kOk);
@@ -201,8 +208,11 @@ int ProgramPage::CollectPage() {
     image_.setpointList[p] = value;
   }
   for (int i = 0; i < kSegments; ++i) {
-    if (!ParseDecimalText(CellText(i + 1, 1), value)) return RejectCell(i + 1, 1);
-    image_.programSetpoints[p][i] = value;
+    if (!unchanged(CellText(i + 1, 1), image_.programSetpoints[p][i])) {
+      if (!ParseDecimalText(CellText(i + 1, 1), value)) return RejectCell(i + 1, 1);
+      image_.programSetpoints[p][i] = value;
+    }
+    if (CellText(i + 1, 2) == QString::number(image_.programTimes[p][i])) continue;
     if (!ParseDecimalText(CellText(i + 1, 2), value)) return RejectCell(i + 1, 2);
     image_.programTimes[p][i] = CutToWhole(value);
   }

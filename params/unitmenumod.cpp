@@ -210,6 +210,9 @@ void Tmenu_mod::tl_cteniClick() {
     ok = program_->ReadProgram();
   }
   if (!ok) Report(QStringLiteral("Chyba při čtení"));
+  // The page now shows the controller (or what the image held): it is no
+  // longer a page the last opened file lacked.
+  if (ok) notFromFile_[page] = false;
   SetProgress(100);
   // A failed read still refills the page: it shows what the image holds.
   ApplyVariantLayout();
@@ -221,6 +224,13 @@ void Tmenu_mod::tl_cteniClick() {
 void Tmenu_mod::tl_zapisClick() {
   const int page = ActivePage();
   if (!PageOffered(page)) return;
+  if (notFromFile_[page]) {
+    const rq30::DialogAnswer answer = rq30::Dialogs().Message(
+        QStringLiteral("Stránka %1 nebyla načtena z otevřeného souboru. Zapsat ji přesto?")
+            .arg(ui_->PageControl->tabText(page)),
+        QStringLiteral("Zápis"), rq30::DialogIcon::kWarning, rq30::DialogButtons::kYesNo);
+    if (answer != rq30::DialogAnswer::kYes) return;
+  }
   SetProgress(50);
   ShowProgress(true);
   // A rejected page sends nothing; its own messages have been shown.
@@ -231,7 +241,7 @@ void Tmenu_mod::tl_zapisClick() {
       const int table = TransferTable(page);
       ok = link_.WriteTable(table);
       // From now on the controller answers at its new address.
-      if (ok && table == rq30::kAddressTable) link_.SetDeviceAddress(image_.address.address);
+      if (ok && table == rq30::kAddressTable) link_.FollowDeviceAddress(image_.address.address);
     }
   } else {
     SetProgress(60);

@@ -20,6 +20,7 @@ class Tmenu_mod;
 }
 
 namespace rq30 {
+class IniFile;
 class Link;
 class ProgramPage;
 namespace paramset {
@@ -116,6 +117,10 @@ class Tmenu_mod : public QDialog {
   QString ControlValue(const rq30::paramset::Key& key) const;
   void SetControlValue(const rq30::paramset::Key& key, const QString& value);
   std::string SavedValue(const rq30::paramset::Key& key) const;
+  // Whether the file holds every key a load of the page takes.
+  bool FileHoldsPage(const rq30::IniFile& file, int page) const;
+  void MarkPageFromFile(int page);
+  void TellPagesNotInFile();
   // Before a save: pages the firmware offers that have not been filled
   // since the load show the table image, so the file holds the
   // controller's values rather than the loader's presets.
@@ -132,4 +137,7 @@ class Tmenu_mod : public QDialog {
   int lastPage_ = 0;
   bool silentPageChange_ = false;
   bool filled_[kPageCount] = {};  // shown the table image since the last preset
+  // Pages the last "Otevřít..." did not find in its file: "Zápis" asks
+  // before it sends one of them.
+  bool notFromFile_[kPageCount] = {};
 };

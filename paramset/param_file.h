@@ -27,11 +27,16 @@ std::string FileValue(const IniFile& file, const Key& key);
 // std::runtime_error("Unable to write to <path>") when it cannot be, and the
 // file is then as it was.
 //
-// After the keys, a firmware variant of 1..3 goes into the program's own
-// section (param_set.h); 0, an unidentified controller, leaves whatever the
-// file says there.
+// `include` chooses the keys the file gets (all when empty): a key it
+// leaves out is removed from an existing file, so that a backup never
+// passes off an older save's value as the controller's.
+//
+// After the keys, the program's own section (exact_values.h) is written
+// anew from `image`: the exact value of every included key, and a firmware
+// variant of 1..3; 0, an unidentified controller, writes none.
 void SaveParameterSet(const std::string& path,
-                      const std::function<std::string(const Key&)>& valueOf, int variant);
+                      const std::function<std::string(const Key&)>& valueOf, int variant,
+                      const TableImage& image, const std::function<bool(const Key&)>& include = {});
 
 // The COMP values a load puts into the image, in file order: SP, SP[n],
 // TEP and CAS; POCATEK is a text of page 0 and is handed back in `start`
@@ -45,8 +50,9 @@ const Key* LoadCompValues(const IniFile& file, TableImage& image, char decimalSe
 //
 // Save: the file the editor writes when it has just read the controller
 // and every page the variant offers has been shown (ShownValue).
-void SaveImage(const std::string& path, const TableImage& image, int variant,
-               char decimalSeparator);
+// `include` as SaveParameterSet takes it.
+void SaveImage(const std::string& path, const TableImage& image, int variant, char decimalSeparator,
+               const std::function<bool(const Key&)>& include = {});
 
 // Load: the file into the image as the editor's load and its page collects
 // put it there. Page values that do not parse become 0 and are listed; the

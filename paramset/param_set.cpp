@@ -1,7 +1,10 @@
 #include "param_set.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "exact_values.h"
+#include "load_sequence.h"
 #include "param_values.h"
 #include "protocol.h"
 
@@ -114,6 +117,32 @@ std::string NotAParameterSet(const std::string& bytes, const IniFile& file) {
   return std::string();
 }
 
+const TableState* PartOf(const TableImage& image, const Key& key, int variant) {
+  const ReadStates& states = image.states;
+  if (key.page == kCompPage) {
+    // POCATEK shows a ramp's start, the selected program's entry of the
+    // setpoint list.
+    if (key.slot == Slot::kNone) return &states.setpointList;
+    if (IsSingleSetpoint(key)) return &states.tables[0];
+    if (key.name == "PROG" || key.name == "C_PR") return &states.tables[16];
+    const auto brackets = key.name.find('[');
+    const int program = std::atoi(key.name.c_str() + brackets + 1);
+    if (key.name.rfind("SP[", 0) == 0) return &states.setpointList;
+    if (program < 0 || program >= kPrograms) return nullptr;
+    if (key.name.rfind("TEP[", 0) == 0) return &states.programSetpoints[program];
+    return &states.programTimes[program];
+  }
+  // Only firmware 3 has a start time; elsewhere its fields hold presets.
+  if (key.startTime) return &states.tables[19];
+  const int table = TransferTable(key.page, variant);
+  return table >= 0 && table < kDataTables ? &states.tables[table] : nullptr;
+}
+
+bool ReadFromConnected(const TableImage& image, const Key& key, int variant) {
+  const TableState* part = PartOf(image, key, variant);
+  return part == nullptr || FromConnected(image, *part);
+}
+
 std::vector<std::string> TakeFileValues(const IniFile& file, const SetPlan& plan,
                                         int controllerVariant, char decimalSeparator,
                                         TableImage& image) {
@@ -125,6 +154,9 @@ std::vector<std::string> TakeFileValues(const IniFile& file, const SetPlan& plan
       continue;
     }
     const std::string value = file.ReadString(key.section, key.name, "");
+    // The exact value the controller held (a NaN, a value outside its list)
+    // where the readable key still stands for it.
+    if (TakeExact(file, key, value, controllerVariant, image)) continue;
     if (key.slot == Slot::kFloat) {
       float number = 0;
       if (!ParseFileFloat(value, decimalSeparator, number)) {

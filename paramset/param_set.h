@@ -60,6 +60,15 @@ int FileVariant(const IniFile& file);
 // the COMP section are not.
 std::string NotAParameterSet(const std::string& bytes, const IniFile& file);
 
+// The read state behind the key: the table or program block its value
+// travels in (table 19 for the start of firmware 3, and for the start time
+// fields, which only firmware 3 has; the setpoint list for POCATEK).
+const TableState* PartOf(const TableImage& image, const Key& key, int variant);
+
+// Whether the key's value was read from (or written to) the controller the
+// link talks to now.
+bool ReadFromConnected(const TableImage& image, const Key& key, int variant);
+
 // Takes the file's value of every key of the plan into the image, checking
 // each against its kind: a list position inside the list of
 // `controllerVariant`, a float a float32 can hold, a whole number inside its

@@ -23,7 +23,7 @@ std::vector<Item> Items(Link& link, const SetPlan& plan, bool write) {
                        const int ok = link.WriteTable(table);
                        // The controller answers at its new address from now on.
                        if (ok && table == kAddressTable)
-                         link.SetDeviceAddress(link.Image().address.address);
+                         link.FollowDeviceAddress(link.Image().address.address);
                        return ok;
                      }});
   }

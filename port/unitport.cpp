@@ -242,6 +242,9 @@ void Tport::SelectBaud(int baud) {
 void Tport::OpenNumber(int number) {
   // The operator's own choice ends any waiting for a lost line.
   lostNumber_ = 0;
+  // Another line may lead to another controller: nothing read so far is
+  // taken for its values.
+  rq30::NewLine(link_.Image());
   try {
     opener_.Open(number);
   } catch (...) {

@@ -150,18 +150,17 @@ void TFormZaznam::DownloadDone(const rq30::RecordDownloadResult& result) {
     rq30::Dialogs().Message(QStringLiteral("Chyba při čtení záznamu"), QStringLiteral("Komunikace"),
                             rq30::DialogIcon::kError, rq30::DialogButtons::kOk);
   }
-  ShowListing(result.download.pointerBefore, result.download.pointerAfter);
+  failedTables_.clear();
+  for (int table : result.failedTables) {
+    if (!failedTables_.isEmpty()) failedTables_ += QStringLiteral(", ");
+    failedTables_ += QString::number(table);
+  }
+  ShowListing(result.download);
   ui->bargraf->hide();
   SetBusy(false);
 }
 
-void TFormZaznam::ShowListing(int pointerBefore, int pointerAfter) {
-  rq30::RecordDownload download;
-  download.pointerBefore = pointerBefore;
-  download.pointerAfter = pointerAfter;
-  download.rateSeconds = image_.address.rate;
-  download.values = image_.recordValues;
-
+void TFormZaznam::ShowListing(const rq30::RecordDownload& download) {
   const QDateTime now = clock_();
   const std::vector<std::string> lines = rq30::RecordListing(
       download, rq30::ShortDateText(now.date()).toStdString(),
@@ -175,6 +174,16 @@ void TFormZaznam::ShowListing(int pointerBefore, int pointerAfter) {
 }
 
 void TFormZaznam::tl_ulozitClick() {
+  // A listing without the recording rate or the ring index has lost its
+  // header's numbers or every value.
+  if (!failedTables_.isEmpty() &&
+      rq30::Dialogs().Message(QStringLiteral("Výpis je neúplný: tabulky %1 se nepodařilo "
+                                             "přečíst.\nPřesto jej uložit?")
+                                  .arg(failedTables_),
+                              QStringLiteral("Dotaz"), rq30::DialogIcon::kQuestion,
+                              rq30::DialogButtons::kYesNo) != rq30::DialogAnswer::kYes) {
+    return;
+  }
   // Values of missed blocks are not the controller's present record.
   if (!failedBlocks_.isEmpty() &&
       rq30::Dialogs().Message(QStringLiteral("Výpis je neúplný: bloky záznamu %1 se nepodařilo "

@@ -14,6 +14,7 @@
 
 #include "link.h"
 #include "record_download.h"
+#include "record_listing.h"
 #include "table_image.h"
 
 namespace Ui {
@@ -54,7 +55,7 @@ class TFormZaznam : public QDialog {
  private:
   void DownloadDone(const rq30::RecordDownloadResult& result);
   void Pause(int milliseconds);
-  void ShowListing(int pointerBefore, int pointerAfter);
+  void ShowListing(const rq30::RecordDownload& download);
   void SaveListing(const QString& path);
   void SetBusy(bool busy);
 
@@ -64,9 +65,10 @@ class TFormZaznam : public QDialog {
   PauseFn pause_;
   ClockFn clock_;
   QString fileName_;  // offered by the next save dialog
-  // Blocks the last download could not read: the listing holds older
-  // values there (or zeros).
+  // Blocks the last download could not read: the listing leaves their
+  // values empty.
   QString failedBlocks_;
+  QString failedTables_;  // 10, 12: the recording rate, the ring index
   class QLabel* lb_chyby = nullptr;
   rq30::LinkWorker* worker_ = nullptr;
 };

@@ -122,6 +122,7 @@ std::vector<uint8_t> ControllerModel::AnswerVariable(const uint8_t* t, std::size
   } else if (fc == kFcRead && le == 4 && command == kCommandFirmware) {
     reply = Text(from, to, firmwareText_);
   } else if (fc == kFcRead && le == 8 && command == kCommandRead) {
+    if (faults_.silentRead && faults_.silentRead(table, offset)) return {};
     reply = Read(from, to, table, length, offset);
   } else if (fc == kFcWrite && block && le == 8 + length && command == kCommandWrite) {
     reply = Write(from, to, table, length, offset, t + 12);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace rq30::sim {
 
@@ -17,6 +18,9 @@ struct Faults {
   // With nakCode: only the next N writes are refused, the later ones are
   // carried out (a controller busy for a moment); 0 refuses every write.
   int nakTimes = 0;
+  // Read requests of a table at an offset this picks go unanswered, every
+  // time (a firmware that does not serve them, a reply lost at one spot).
+  std::function<bool(int table, int offset)> silentRead;
   // Transport timing, applied by the pty server: a pause before each reply,
   // a pause between two reply bytes, and the wire time of a line at this rate
   // (11 bits per byte: start, 8 data, parity, stop); 0 switches each off.

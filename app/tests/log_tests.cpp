@@ -12,8 +12,11 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
+#include <vector>
 
 #include "cp1250.h"
+#include "line_chart.h"
 #include "scripted_dialogs.h"
 #include "settings_store.h"
 #include "find_control.h"
@@ -88,6 +91,53 @@ class LogTest : public QObject {
     const QStringList lines = Lines(b.window->Log());
     QCOMPARE(lines.size(), 1);  // no header: automatic reading alone starts none
     QCOMPARE(lines[0], QString("21,50; 55,00; 52,3; není porucha;   9:05:08;   06.12.2026"));
+  }
+
+  // Seconds whose live read gets no answer keep their record, with the last
+  // values read and "bez odezvy" in the fault field, exactly there and
+  // nowhere else; the chart has no point for them (its line breaks), and
+  // the panels are dimmed until an answer comes. A spreadsheet reading the
+  // log as semicolon-separated values still finds numbers in the three
+  // value columns of every record.
+  void secondsWithoutAnswerAreFlaggedWhereTheyHappen() {
+    Bench b;
+    Find<QCheckBox>(*b.window, "check_auto")->setChecked(true);
+    const std::vector<bool> answers = {true, true, false, false, true, false, true};
+    auto* panel = b.window->findChild<QWidget*>("Panel1");
+    QVERIFY(panel);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const bool answer = answers[i];
+      b.line.WithModel([&](rq30::sim::ControllerModel& m) {
+        m.Image().live.measured = 20.0f + static_cast<float>(i);
+        m.Injected().silentRead = [answer](int table, int) { return !answer && table == 11; };
+        return 0;
+      });
+      b.Second();
+      QCOMPARE(panel->isEnabled(), answer);
+    }
+    const QStringList lines = Lines(b.window->Log());
+    QCOMPARE(lines.size(), int(answers.size()));
+    QString last;
+    for (int i = 0; i < lines.size(); ++i) {
+      const QStringList fields = lines[i].split(';');
+      QCOMPARE(fields.size(), 6);
+      if (answers[i]) {
+        last = QString("%1,00").arg(20 + i);
+        QCOMPARE(fields[3].trimmed(), QString("není porucha"));
+      } else {
+        QCOMPARE(fields[3].trimmed(), QString("bez odezvy"));
+      }
+      QCOMPARE(fields[0], last);
+      for (int column = 0; column < 3; ++column) {
+        bool number = false;
+        fields[column].trimmed().replace(',', '.').toDouble(&number);
+        QVERIFY2(number, qPrintable(lines[i]));
+      }
+    }
+    QCOMPARE(b.window->ChartPointCount(), int(answers.size()));
+    for (int i = 0; i < int(answers.size()); ++i) {
+      QCOMPARE(std::isnan(b.window->Chart().PointAt(i).y), !answers[i]);
+    }
   }
 
   void newMeasurementWritesHeaderAndFileByteForByte() {

@@ -262,6 +262,23 @@ class ChartEngineTests : public QObject {
   // on every paint. Whatever the appends (some out of order, some not a
   // number), removals and clears, its axes are those of a chart built afresh
   // from the same points.
+  // A sample that did not come (an x without a value) breaks the line: the
+  // point after it is not joined to the one before, and a gap at the start
+  // breaks nothing.
+  void reducer_breaksTheLineWhereAValueIsMissing() {
+    PointRing ring;
+    const double missing = std::nan("");
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+             {1, missing}, {2, 10}, {3, 11}, {4, missing}, {5, missing}, {6, 12}, {7, 13}}) {
+      ring.PushBack({x, y, 0});
+    }
+    rq30::ScreenSeries reduced;
+    rq30::ReduceByColumn(ring, rq30::AxisMap{0.0, 100.0}, rq30::AxisMap{0.0, 1.0}, reduced);
+    QCOMPARE(reduced.points.size(), std::size_t{4});
+    QCOMPARE(reduced.breaks, (std::vector<bool>{false, false, true, false}));
+    QCOMPARE(reduced.points[2].x(), 600.0);
+  }
+
   void range_matchesAFreshChart() {
     LineChart chart;
     QRandomGenerator random(11);

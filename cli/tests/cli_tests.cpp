@@ -128,8 +128,73 @@ TEST(Rq30ctl, LiveKeepsGoingWhenReadsFail) {
   line.WithModel([](sim::ControllerModel& m) { return m.Injected().dropReplies = 100; });
   const Result r = Ctl({"live", "--interval", "0", "--count", "2"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "");  // no record for a sample that did not come
+  // A record for each sample that did not come, flagged as such: the
+  // program's zeros, never taken for a measurement.
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  EXPECT_EQ(r.out.rfind("0.00; 0.00; 0.0; bez odezvy;   ", 0), 0u) << r.out;
   EXPECT_NE(r.err.find("(2 missed)"), std::string::npos) << r.err;
+}
+
+// A log is someone's measurement: an existing one is refused, continued
+// with --append (a header block of its own, then the records) or replaced
+// with --force, never emptied on the way.
+TEST(Rq30ctl, LiveLogNeverEmptiesAnExistingFile) {
+  SimLine line(Controllers({0}));
+  const std::string path = line.home.Dir() + "/live.txt";
+  const std::string old =
+      Utf8ToCp1250("Začátek měření na regulátoru VTQ45   1.12.2026     8:00:00\r\n") +
+      "21.00; 55.00; 52.3; x;   8:00:01;   1.12.2026\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    int code;
+    bool kept;    // the old lines still at the start
+    int headers;  // header blocks in the file afterwards
+  };
+  const Case cases[] = {
+      {"refused", {}, 2, true, 1},
+      {"append", {"--append"}, 0, true, 2},
+      {"force", {"--force"}, 0, false, 1},
+      {"both", {"--append", "--force"}, 2, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << old;
+    std::vector<std::string> args = {"live", "--interval", "0", "--count", "2", "--log", path};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Ctl(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    const std::string file = ReadBytes(path);
+    EXPECT_EQ(file.rfind(old, 0) == 0, c.kept);
+    if (c.code != 0) {
+      EXPECT_EQ(file, old);
+    }
+    std::size_t headers = 0;
+    for (std::size_t at = file.find("VTQ45"); at != std::string::npos;
+         at = file.find("VTQ45", at + 1))
+      ++headers;
+    EXPECT_EQ(headers, static_cast<std::size_t>(c.headers));
+    if (c.code == 0) {
+      EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), c.kept ? 2 + 5 : 5);
+    }
+  }
+  EXPECT_NE(Ctl({"live", "--count", "1", "--log", path}).err.find("--append continues it"),
+            std::string::npos);
+}
+
+// Output that cannot be written is an error: the command ends with 5 and
+// says so, never 0 with a listing lost.
+TEST(Rq30ctl, StandardOutputThatFailsIsExitFive) {
+  SimLine line(Controllers({0}));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"ident"}, {"read", "11"}, {"live", "--interval", "0", "--count", "3"}}) {
+    SCOPED_TRACE(args[0]);
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);  // a full disk, a closed pipe
+    cli::Io io{out, err, [](int) {}};
+    EXPECT_EQ(cli::Run(args, io), 5);
+    EXPECT_NE(err.str().find("cannot write to standard output"), std::string::npos) << err.str();
+  }
 }
 
 TEST(Rq30ctl, RecordsAsTheProgramListsThem) {
@@ -148,15 +213,91 @@ TEST(Rq30ctl, RecordsAsTheProgramListsThem) {
   EXPECT_NE(file.find("\r\n1;   1005.00\r\n2;   1004.00\r\n"), std::string::npos);
 
   // The adapter pulled out after the ring index was read: every block
-  // fails, the listing still comes from the table image, and the exit says so.
+  // fails, the listing has no values, and the exit says so.
   int pauses = 0;
   r = Ctl({"records"}, [&](int) {
     if (++pauses == 2) line.server.PullPlug();
   });
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("Počet zaznamenaných hodnot 256\n"), std::string::npos);
-  EXPECT_NE(r.out.find("\n256;   0.00\n"), std::string::npos);
-  EXPECT_EQ(r.err, "rq30ctl: record memory: some blocks did not arrive\n");
+  EXPECT_NE(r.out.find("Rychlost záznamu: 1[s]\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n256;   \n"), std::string::npos);
+  EXPECT_EQ(r.out.find(".00"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "rq30ctl: record memory: no valid answer for table 12, blocks 0, 1, 2, 3, 4, 5, 6, "
+            "7, 8, 9, 10, 11, 12, 13, 14, 15\n");
+}
+
+// Any read of a download that did not come: a complete earlier file stays
+// as it was, the exit is 1 and names what was lost, and the listing and
+// JSON leave those values out instead of showing numbers never read.
+TEST(Rq30ctl, RecordsWithALostReadReplaceNothing) {
+  constexpr int kBlockBytes = 64;
+  struct Case {
+    const char* name;
+    std::function<bool(int, int)> silent;
+    const char* says;
+    const char* line3;  // the rate line
+    int emptyValues;    // value lines without a value
+  };
+  const Case cases[] = {
+      {"address table", [](int t, int) { return t == 10; }, "table 10", "Rychlost záznamu: [s]", 0},
+      {"ring index", [](int t, int o) { return t == 12 && o == 0; }, "table 12",
+       "Rychlost záznamu: 60[s]", 256},
+      {"blocks 3 and 7",
+       [](int t, int o) {
+         return t == 12 && (o == 3 * kBlockBytes + 1 || o == 7 * kBlockBytes + 1);
+       },
+       "blocks 3, 7", "Rychlost záznamu: 60[s]", 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimLine line(Controllers({0}));
+    line.WithModel([](sim::ControllerModel& m) {
+      m.SetFirmware(sim::Firmware::V3);
+      m.Image().address.rate = 60;
+      m.Image().recordMemory.ringIndex = 200;
+      for (int i = 0; i < kRecordValues; ++i) m.Image().recordValues[i] = 10.0f + i;
+      return 0;
+    });
+    const std::string path = line.home.Dir() + "/zaznam.txt";
+    ASSERT_EQ(Ctl({"records", "--out", path}).code, 0);
+    const std::string good = ReadBytes(path);
+    line.WithModel([&](sim::ControllerModel& m) {
+      m.Injected().silentRead = c.silent;
+      return 0;
+    });
+
+    Result r = Ctl({"records", "--out", path});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(ReadBytes(path), good);
+    EXPECT_NE(
+        r.err.find(std::string("no valid answer for ") + c.says + "; " + path + " left as it was"),
+        std::string::npos)
+        << r.err;
+
+    r = Ctl({"records"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(std::string("\n") + c.line3 + "\n"), std::string::npos) << r.out;
+    int empty = 0;
+    std::istringstream lines(r.out);
+    for (std::string l; std::getline(lines, l);) {
+      if (l.size() > 4 && l.compare(l.size() - 4, 4, ";   ") == 0) ++empty;
+    }
+    EXPECT_EQ(empty, c.emptyValues);
+
+    r = Ctl({"--json", "records"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("\"rate_seconds\":null") != std::string::npos,
+              std::string(c.name) == "address table")
+        << r.out;
+    std::size_t nulls = 0;
+    for (std::size_t at = r.out.find("null"); at != std::string::npos;
+         at = r.out.find("null", at + 1))
+      ++nulls;
+    EXPECT_EQ(nulls,
+              static_cast<std::size_t>(c.emptyValues) + (std::string(c.name) == "address table"))
+        << r.out;
+  }
 }
 
 TEST(Rq30ctl, TraceShowsEveryTelegram) {

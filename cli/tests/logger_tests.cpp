@@ -97,9 +97,10 @@ TEST(Rq30ctlLogger, AnHourAtOneSecondHoldsThirtySixHundredRecordsOnTheGrid) {
   }
 }
 
-// A sample whose read fails leaves no record; the line pulled out is opened
-// again at the following samples and the log goes on when it is back.
-TEST(Rq30ctlLogger, FailedReadsWriteNoRecordAndAVanishedLineIsReopened) {
+// A sample whose read fails keeps its record, flagged "bez odezvy"; the
+// line pulled out is opened again at the following samples and the log goes
+// on when it is back.
+TEST(Rq30ctlLogger, FailedReadsAreFlaggedAndAVanishedLineIsReopened) {
   SimLine line(Controller(9));
   const std::string path = line.home.Dir() + "/vypadek.txt";
   FakeClock clock{LocalAt(8, 0, 0, 0)};
@@ -129,10 +130,19 @@ TEST(Rq30ctlLogger, FailedReadsWriteNoRecordAndAVanishedLineIsReopened) {
   EXPECT_EQ(code, 1);  // some samples missed
 
   const std::vector<std::string> lines = CrLfLines(ReadBytes(path));
-  ASSERT_EQ(lines.size(), 3u + 4u) << err.str();
-  const char* times[] = {"08:00:00;", "08:00:01;", "08:00:06;", "08:00:07;"};
-  for (int i = 0; i < 4; ++i) EXPECT_NE(lines[3 + i].find(times[i]), std::string::npos) << lines[3 + i];
-  EXPECT_NE(err.str().find("08:00:05: no valid answer, no record (4 missed)"), std::string::npos)
+  ASSERT_EQ(lines.size(), 3u + 8u) << err.str();
+  for (int i = 0; i < 8; ++i) {
+    const std::string& record = lines[3 + i];
+    EXPECT_NE(record.find("08:00:0" + std::to_string(i) + ";"), std::string::npos) << record;
+    const bool answered = i < 2 || i > 5;
+    EXPECT_EQ(record.find("; bez odezvy;") != std::string::npos, !answered) << record;
+    // The last values read, and the fields a spreadsheet expects.
+    EXPECT_EQ(record.substr(0, record.find("; ", record.find("; ") + 2)),
+              lines[3].substr(0, lines[3].find("; ", lines[3].find("; ") + 2)))
+        << record;
+  }
+  EXPECT_NE(err.str().find("08:00:05: no valid answer, recorded \"bez odezvy\" (4 missed)"),
+            std::string::npos)
       << err.str();
 }
 
@@ -176,6 +186,63 @@ TEST(Rq30ctlLogger, ARemovedLinkIsRetriedOnItsOwnPathOnly) {
   EXPECT_NE(out.str().find("08:00:07;"), std::string::npos) << out.str();
 }
 
+// The controller keeps still at chosen seconds: the log has "bez odezvy"
+// records exactly there, each with the last values read; JSON gives nulls
+// and "fault": "no-reply" for the same seconds and nowhere else.
+TEST(Rq30ctlLogger, ChosenSecondsWithoutAnswerAreFlaggedThereAndNowhereElse) {
+  SimLine line(Controller(9));
+  const std::vector<bool> answers = {true, false, true, true, false, false, true};
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json ? "json" : "text");
+    const std::string path = line.home.Dir() + (json ? "/j.txt" : "/t.txt");
+    FakeClock clock{LocalAt(9, 0, 0, 0)};
+    std::ostringstream out, err;
+    cli::Io io{out, err, [&](int ms) { clock.now += milliseconds(ms); }, [] { return false; }};
+    io.clock = [&] {
+      const Clock::time_point t = clock.Look();
+      const auto i = static_cast<std::size_t>(
+          std::chrono::duration_cast<seconds>(t - LocalAt(9, 0, 0, 0)).count());
+      line.WithModel([&](sim::ControllerModel& m) {
+        m.Image().live.measured = 30.0f + static_cast<float>(i);
+        const bool answer = i >= answers.size() || answers[i];
+        m.Injected().silentRead = [answer](int table, int) { return !answer && table == 11; };
+        return 0;
+      });
+      return t;
+    };
+    std::vector<std::string> args = {
+        "--da",  "9", "live", "--interval", "1", "--count", std::to_string(answers.size()),
+        "--log", path};
+    if (json) args.insert(args.begin(), "--json");
+    EXPECT_EQ(cli::Run(args, io), 1) << err.str();
+    const std::vector<std::string> lines = CrLfLines(ReadBytes(path));
+    ASSERT_EQ(lines.size(), 3 + answers.size());
+    std::istringstream printed(out.str());
+    std::string last;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const std::string& record = lines[3 + i];
+      if (answers[i]) last = std::to_string(30 + i) + ".00; ";
+      EXPECT_EQ(record.rfind(last, 0), 0u) << record;
+      EXPECT_EQ(record.find("; bez odezvy;") != std::string::npos, !answers[i]) << record;
+      std::string shown;
+      ASSERT_TRUE(std::getline(printed, shown));
+      if (!json) {
+        EXPECT_EQ(shown, Cp1250ToUtf8(record));
+      } else if (answers[i]) {
+        EXPECT_NE(shown.find("\"measured\":" + std::to_string(30 + i) + ".0,"), std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("\"fault\":false"), std::string::npos) << shown;
+      } else {
+        EXPECT_EQ(shown.rfind("{\"measured\":null,\"setpoint\":null,\"output\":null,"
+                              "\"relays\":null,\"terminal\":null,\"fault\":\"no-reply\",",
+                              0),
+                  0u)
+            << shown;
+      }
+    }
+  }
+}
+
 // A dropped SSH session: SIGHUP after three records ends the real program
 // normally, and the log holds its header and whole records only.
 TEST(Rq30ctlLogger, HangUpLeavesACompleteLog) {
@@ -211,6 +278,47 @@ TEST(Rq30ctlLogger, HangUpLeavesACompleteLog) {
   EXPECT_EQ(lines[0].rfind(Utf8ToCp1250("Začátek měření na regulátoru VTQ45"), 0), 0u);
   for (std::size_t i = 3; i < lines.size(); ++i) {
     EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ';'), 5) << lines[i];
+  }
+}
+
+// The real program with its standard output on a full disk or a pipe whose
+// reader has gone: exit 5 and a message, never 0 (nor death by SIGPIPE).
+TEST(Rq30ctlLogger, OutputNobodyReceivesIsExitFive) {
+  SimLineOptions options = Controller(9);
+  options.realTime = true;
+  SimLine line(options);
+  for (const bool pipeOut : {false, true}) {
+    SCOPED_TRACE(pipeOut ? "closed pipe" : "/dev/full");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (pipeOut) {
+        close(fds[0]);  // nobody reads
+        dup2(fds[1], STDOUT_FILENO);
+      } else {
+        freopen("/dev/full", "w", stdout);
+      }
+      dup2(errPipe[1], STDERR_FILENO);
+      execl(RQ30CTL_PATH, "rq30ctl", "--da", "9", "live", "--interval", "0", "--count", "3",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    close(errPipe[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) err.append(buffer, n);
+    close(errPipe[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 5) << err;
+    EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
   }
 }
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -545,6 +548,227 @@ TEST(ClockSet, FirmwareWithoutAClockGetsNothing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("no clock"), std::string::npos) << r.err;
   EXPECT_EQ(Writes(line), 0);
+}
+
+// Any value a controller can hold goes into a backup and comes back bit for
+// bit: floats of every kind (NaN with its payload, infinities, -0,
+// subnormals, the largest), every integer field over its whole range, list
+// values outside their lists. Save, erase the set, load: the controller's
+// whole memory is as it was.
+class ExactRoundTrip : public ::testing::TestWithParam<int> {};
+
+void RandomSet(TableImage& m, int variant, std::mt19937& random) {
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            21.499999f,
+                            0.005f,
+                            123456.7f};
+  const paramset::SetPlan plan = paramset::PlanFor(variant, false);
+  for (const Key& key : paramset::Keys()) {
+    if (!paramset::InPlan(plan, key) || key.slot == paramset::Slot::kNone) continue;
+    auto* slot = reinterpret_cast<unsigned char*>(&m) + key.offset;
+    switch (key.slot) {
+      case paramset::Slot::kFloat: {
+        const unsigned pick = random() % 3;
+        float value = specials[random() % (sizeof specials / sizeof specials[0])];
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (pick == 1) bits = static_cast<uint32_t>(random());            // any pattern
+        if (pick == 2 && std::isnan(value)) bits |= random() & 0x3FFFFF;  // a NaN's payload
+        std::memcpy(slot, &bits, sizeof bits);
+        break;
+      }
+      case paramset::Slot::kInt32: {
+        // An int16 field over its whole range, the extremes included.
+        const int32_t extremes[] = {0, 1, 32767, 32768, 65535};
+        const int32_t value =
+            random() % 2 ? extremes[random() % 5] : static_cast<int32_t>(random() % 65536);
+        std::memcpy(slot, &value, sizeof value);
+        break;
+      }
+      case paramset::Slot::kByte: {
+        // Lists included: a value far outside the list is what a controller
+        // of newer firmware may hold.
+        const uint8_t extremes[] = {0, 1, 127, 128, 255};
+        *slot = random() % 2 ? extremes[random() % 5] : static_cast<uint8_t>(random());
+        break;
+      }
+      case paramset::Slot::kNone:
+        break;
+    }
+  }
+  // One place in the controller: the single setpoint is the list's first.
+  if (variant >= 2) {
+    m.sp = m.setpointList[0];
+  } else {
+    m.setpointList[0] = m.sp;
+  }
+}
+
+void EraseSet(TableImage& m, int variant) {
+  const paramset::SetPlan plan = paramset::PlanFor(variant, false);
+  for (const Key& key : paramset::Keys()) {
+    if (!paramset::InPlan(plan, key) || key.slot == paramset::Slot::kNone) continue;
+    auto* slot = reinterpret_cast<unsigned char*>(&m) + key.offset;
+    std::memset(slot, 0, key.slot == paramset::Slot::kByte ? 1 : 4);
+  }
+  m.sp = 0;
+  m.setpointList[0] = 0;
+}
+
+TEST_P(ExactRoundTrip, WholeMemoryComesBackBitForBit) {
+  const int variant = GetParam();
+  Folder folder;
+  const std::string path = folder.File("exact.ini");
+  SimLine line(Controller(variant, 21));
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed * 7919 + static_cast<unsigned>(variant));
+    line.WithModel([&](sim::ControllerModel& m) {
+      RandomSet(m.Image(), variant, random);
+      return 0;
+    });
+    const TableImage original = Memory(line);
+    Result r = Ctl({"--da", "21", "params", "save", path});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Ctl({"--da", "21", "params", "diff", path});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+
+    line.WithModel([&](sim::ControllerModel& m) {
+      EraseSet(m.Image(), variant);
+      return 0;
+    });
+    ASSERT_FALSE(SameMemory(Memory(line), original));
+    r = Ctl({"--da", "21", "params", "load", path});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const TableImage after = Memory(line);
+    for (int table : SetAreas(variant)) {
+      EXPECT_EQ(Area(after, variant, table), Area(original, variant, table)) << "table " << table;
+    }
+    EXPECT_TRUE(SameMemory(after, original));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, ExactRoundTrip, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Variant" + std::to_string(info.param);
+                         });
+
+// The readable keys stay what the original program and people read; a key
+// changed by hand wins over the exact value beside it, and diff tells a
+// difference the file's two decimals cannot show.
+TEST(ExactValues, HandEditedKeyWinsAndDiffSeesBelowThePrecision) {
+  Folder folder;
+  const std::string path = folder.File("a.ini");
+  SimLine line(Controller(3, 14));
+  line.WithModel([](sim::ControllerModel& m) {
+    m.Image().alarm1.splo = 21.504f;
+    m.Image().pid.pb = 3.25f;
+    return 0;
+  });
+  ASSERT_EQ(Ctl({"--da", "14", "params", "save", path}).code, 0);
+  EXPECT_EQ(IniFile(path).ReadString("ALARM1", "SPLO", ""), "21.50");
+
+  line.WithModel([](sim::ControllerModel& m) {
+    m.Image().alarm1.splo = 21.5f;
+    return 0;
+  });
+  Result r = Ctl({"--da", "14", "params", "diff", path});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out,
+            "ALARM1/SPLO: file 21.50, controller 21.50 (differs only below the shown precision)\n");
+
+  SetKey(path, "PID", "PB", "4.5");
+  r = Ctl({"--da", "14", "params", "load", path});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Memory(line).alarm1.splo, 21.504f);  // exact, not 21.50
+  EXPECT_EQ(Memory(line).pid.pb, 4.5f);          // the person's value
+}
+
+// params diff reads and never refuses what it can parse: a value a load
+// would refuse, a key the file lacks, a cut own section are differences.
+TEST(ParamsDiff, ReportsWhatItCannotInterpretAsDifferences) {
+  Folder folder;
+  const std::string path = folder.File("a.ini");
+  SimLine line(Controller(2, 15));
+  ASSERT_EQ(Ctl({"--da", "15", "params", "save", path}).code, 0);
+  SetKey(path, "ONOF", "HHEA", "abc");
+  SetKey(path, "GO", "PUC", "9");
+  std::string bytes = ReadBytes(path);
+  const std::size_t tep = bytes.find("TEP[4][4]=");
+  bytes.erase(tep, bytes.find('\n', tep) + 1 - tep);
+  WriteBytes(path, bytes);
+  const Result r = Ctl({"--da", "15", "params", "diff", path});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_NE(r.out.find("ONOF/HHEA: file \"abc\", controller "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("GO/PUC: file \"9\", controller "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("COMP/TEP[4][4]: file missing, controller "), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  EXPECT_EQ(Writes(line), 0);
+}
+
+// A saved file cut at any line boundary (a full disk, a broken copy) is
+// refused before anything is written; the one exception is the cut
+// exactly before the program's own section, which leaves a complete file of
+// the original program's form.
+TEST(ParamsLoad, RefusesAFileCutAtAnyLine) {
+  Folder folder;
+  const std::string path = folder.File("a.ini");
+  SimLine line(Controller(3, 16));
+  line.WithModel([](sim::ControllerModel& m) {
+    Distinctive(m.Image(), 3, 1);
+    return 0;
+  });
+  ASSERT_EQ(Ctl({"--da", "16", "params", "save", path}).code, 0);
+  const std::string whole = ReadBytes(path);
+  const std::size_t own = whole.find("[RQ30]");
+  ASSERT_NE(own, std::string::npos);
+  ASSERT_EQ(whole.rfind("KONEC=", whole.size() - 3), whole.find("KONEC="));
+  const TableImage before = Memory(line);
+  const std::string cut = folder.File("cut.ini");
+  int refused = 0;
+  for (std::size_t end = 0; end < whole.size(); end = whole.find('\n', end) + 1) {
+    if (end == own) continue;
+    WriteBytes(cut, whole.substr(0, end));
+    const Result r = Ctl({"--da", "16", "params", "load", cut});
+    if (r.code != 2) WriteBytes("/tmp/i24-whole.ini", whole);
+    ASSERT_EQ(r.code, 2) << "cut at " << end << " after \"" << whole.substr(end > 40 ? end - 40 : 0, 40) << "\": " << r.out << r.err;
+    ASSERT_EQ(Writes(line), 0) << "cut at " << end;
+    ++refused;
+  }
+  EXPECT_GT(refused, 900);
+  EXPECT_TRUE(SameMemory(Memory(line), before));
+
+  WriteBytes(cut, whole.substr(0, own));
+  const Result r = Ctl({"--da", "16", "params", "load", cut});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("does not say its firmware"), std::string::npos) << r.err;
+}
+
+// params save keeps only what it read: a controller that stops answering
+// leaves an earlier backup as it was.
+TEST(ParamsSave, LostReadLeavesTheEarlierFileAlone) {
+  Folder folder;
+  const std::string path = folder.File("a.ini");
+  SimLine line(Controller(3, 17));
+  ASSERT_EQ(Ctl({"--da", "17", "params", "save", path}).code, 0);
+  const std::string before = ReadBytes(path);
+  line.WithModel([](sim::ControllerModel& m) {
+    Distinctive(m.Image(), 3, 2);
+    m.Injected().silentRead = [](int table, int) { return table == 4; };
+    return 0;
+  });
+  const Result r = Ctl({"--da", "17", "params", "save", path});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no valid answer for table 4"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(path), before);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ struct EditorFixture {
   // Opens the editor as after a load: the program holds what the
   // controller holds.
   void Open() {
-    line.image = Controller();
+    CopyValues(line.image, Controller());
+    MarkEverythingRead(line.image, 0);
     editor.hide();
     editor.show();
     editor.activateWindow();

@@ -16,6 +16,7 @@
 #include "ini_file.h"
 #include "load_fixture.h"
 #include "param_file.h"
+#include "param_set.h"
 #include "param_values.h"
 
 using rq30::DialogCall;
@@ -54,6 +55,13 @@ QStringList PageControls(LoadFixture& f) {
       values << QString::fromStdString(key.name) + "=" + f.ControlValue(key);
   }
   return values;
+}
+
+void SetKeys(const QString& path, const char* section,
+             std::vector<std::pair<const char*, const char*>> values) {
+  rq30::IniFile file(QFile::encodeName(path).toStdString());
+  for (const auto& [key, value] : values) file.WriteString(section, key, value);
+  file.Flush();
 }
 
 void ShowEveryPage(LoadFixture& f) {
@@ -166,6 +174,70 @@ class MenuFileTest : public QObject {
     QCOMPARE(ReadFile(cliPath), ReadFile(path));
   }
 
+  // A backup holds only what was read from the controller now connected.
+  // After a load in which tables did not come, "Uložit..." names their
+  // sections and asks; No writes nothing, Yes writes the file without
+  // them (an earlier file's keys of them removed), never their presets.
+  void saveAfterAPartialLoadLeavesOutWhatWasNotRead() {
+    QTemporaryDir dir;
+    LoadFixture f;
+    const QString path = dir.filePath("backup.ini");
+    f.Open();
+    f.Save(path);  // a complete earlier backup
+    QVERIFY(f.dialogs.Messages().empty());
+    const QByteArray complete = ReadFile(path);
+
+    f.line.WithModel([](rq30::sim::ControllerModel& m) {
+      m.Injected().silentRead = [](int table, int) { return table == 4 || table == 18; };
+      return 0;
+    });
+    f.Open();
+    f.dialogs.QueueAnswer(rq30::DialogAnswer::kNo);
+    f.Save(path);
+    auto messages = f.dialogs.Messages();
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Tyto části sady nebyly přečteny z připojeného regulátoru: PID, COMP.\n"
+                            "Uložit soubor bez nich?"));
+    QCOMPARE(messages[0].caption, QStringLiteral("Dotaz"));
+    QCOMPARE(ReadFile(path), complete);
+
+    f.dialogs.ClearCalls();
+    f.dialogs.QueueAnswer(rq30::DialogAnswer::kYes);
+    f.Save(path);
+    QCOMPARE(Value(path, "PID", "PB"), QStringLiteral("<none>"));
+    QCOMPARE(Value(path, "PID", "TUNE"), QStringLiteral("<none>"));
+    QCOMPARE(Value(path, "COMP", "CAS[0][0]"), QStringLiteral("<none>"));
+    QCOMPARE(Value(path, "RQ30", "PID.PB"), QStringLiteral("<none>"));
+    QVERIFY(Value(path, "COMP", "TEP[0][0]") != QStringLiteral("<none>"));
+    QVERIFY(Value(path, "ALARM1", "SPLO") != QStringLiteral("<none>"));
+    QCOMPARE(Value(path, "RQ30", "VARIANTA"), QStringLiteral("3"));
+  }
+
+  // A controller whose firmware did not answer: the editor shows presets,
+  // and a save names every section and never writes a firmware it did not
+  // read.
+  void saveWithoutIdentificationWritesNoFirmware() {
+    QTemporaryDir dir;
+    LoadFixture f;
+    const QString path = dir.filePath("backup.ini");
+    WriteFile(path, "[RQ30]\r\nVARIANTA=2\r\n");
+    f.line.WithModel([](rq30::sim::ControllerModel& m) {
+      m.SetFirmware(rq30::sim::Firmware::Silent);
+      return 0;
+    });
+    f.Open();
+    f.dialogs.ClearCalls();
+    f.dialogs.QueueAnswer(rq30::DialogAnswer::kYes);
+    f.Save(path);
+    const auto messages = f.dialogs.Messages();
+    QCOMPARE(messages.size(), std::size_t{1});
+    QVERIFY(messages[0].text.contains(
+        QStringLiteral("ALARM1, ALARM2, PID, REGO, ONOF, SENS, DACO, ERRO, OSTAT, ADD, GO, COMP")));
+    QCOMPARE(Value(path, "RQ30", "VARIANTA"), QStringLiteral("<none>"));
+    QCOMPARE(Value(path, "ALARM1", "SPLO"), QStringLiteral("<none>"));
+  }
+
   // Once every page has been shown the file says what the controller
   // holds, byte for byte what the command-line client writes from the
   // same image.
@@ -191,7 +263,10 @@ class MenuFileTest : public QObject {
     const QString path = dir.filePath("editor.ini");
     f.Save(path);
     const std::string image = QFile::encodeName(dir.filePath("image.ini")).toStdString();
-    paramset::SaveImage(image, f.line.image, f.loader.FirmwareVariant(), ',');
+    const int variant = f.loader.FirmwareVariant();
+    paramset::SaveImage(image, f.line.image, variant, ',', [&](const paramset::Key& key) {
+      return paramset::ReadFromConnected(f.line.image, key, variant);
+    });
     QCOMPARE(ReadFile(path), ReadFile(QString::fromStdString(image)));
   }
 
@@ -271,31 +346,65 @@ class MenuFileTest : public QObject {
     QVERIFY(f.line.Requests().empty());
   }
 
-  void fileWithoutCompLoadsZeros() {
+  // A file that lacks keys of a page (cut off, or a partial backup) fills
+  // only the pages it holds whole: the others keep what they showed, the
+  // operator is told which, and "Zápis" asks before it sends one of them.
+  void partialFileFillsOnlyItsPages() {
     QTemporaryDir dir;
     LoadFixture f;
+    f.ChangeController([](TableImage& m) {
+      m.alarm2.splo = 7.5f;
+      m.programSetpoints[0][0] = 31.25f;
+    });
     f.Open();
-    const QString path = dir.filePath("short.ini");
-    WriteFile(path, "[ALARM1]\r\nSPLO=5,00\r\n");
-    f.LoadFile(path);
+    ShowEveryPage(f);
+    const QString whole = dir.filePath("whole.ini");
+    f.Save(whole);
     QVERIFY(f.dialogs.Messages().empty());
-    const TableImage& m = f.line.image;
-    QCOMPARE(m.sp, 0.0f);
-    for (int p = 0; p < rq30::kPrograms; ++p) {
-      QCOMPARE(m.setpointList[p], 0.0f);
-      for (int s = 0; s < rq30::kSegments; ++s) {
-        QCOMPARE(m.programSetpoints[p][s], 0.0f);
-        QCOMPARE(m.programTimes[p][s], 0);
-      }
-    }
-    // Page 0 shows them; the other keys took their defaults.
-    QCOMPARE(f.Cell(1, 1), QStringLiteral("0,00"));
-    QCOMPARE(f.Cell(20, 2), QStringLiteral("0"));
-    QCOMPARE(f.Edit("ed_pocatek")->text(), QStringLiteral("0,00"));
-    QCOMPARE(f.Edit("ed_cas")->text(), QStringLiteral("0"));
-    QCOMPARE(m.alarm1.splo, 5.0f);
-    QCOMPARE(f.Edit("ed_sphi1")->text(), QStringLiteral("100"));
-    QCOMPARE(m.alarm1.sphi, 100.0f);
+    // Cut off inside ALARM2: ALARM1 whole, the rest gone.
+    const QByteArray bytes = ReadFile(whole);
+    const QString path = dir.filePath("cut.ini");
+    WriteFile(path, bytes.left(bytes.indexOf("SPHI", bytes.indexOf("[ALARM2]"))));
+    f.GoTo(Tmenu_mod::kAlarm1);
+    f.Type("ed_splo1", QStringLiteral("1,25"));
+    f.GoTo(Tmenu_mod::kAlarm2);
+    f.Type("ed_splo2", QStringLiteral("2,5"));
+    const TableImage before = f.line.image;
+    f.LoadFile(path);
+    const auto messages = f.dialogs.Messages();
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(
+        messages[0].text,
+        QStringLiteral("Soubor neobsahuje tyto stránky: COMP, ALARM 2, PID, REGO, ONOFF, SENS, "
+                       "DACO, ERRO, OST_, ADD, GO. Zůstaly, jak byly."));
+    QCOMPARE(f.Edit("ed_splo1")->text(), QStringLiteral("0,00"));  // from the file
+    QCOMPARE(f.Edit("ed_splo2")->text(), QStringLiteral("2,5"));   // as it was
+    QCOMPARE(f.line.image.programSetpoints[0][0], before.programSetpoints[0][0]);
+    QCOMPARE(f.line.image.pid.pb, before.pid.pb);
+    QVERIFY(f.line.Requests().empty());
+
+    // A page the file filled goes out without a question.
+    f.dialogs.ClearCalls();
+    f.GoTo(Tmenu_mod::kAlarm1);
+    f.Click("tl_zapis");
+    QVERIFY(f.dialogs.Messages().empty());
+    QCOMPARE(f.line.Requests().size(), std::size_t{1});
+
+    // One it did not fill: asked first; No sends nothing, Yes sends it.
+    f.line.ClearRequests();
+    f.GoTo(Tmenu_mod::kAlarm2);
+    f.dialogs.QueueAnswer(rq30::DialogAnswer::kNo);
+    f.Click("tl_zapis");
+    QCOMPARE(f.dialogs.Messages().size(), std::size_t{1});
+    QCOMPARE(
+        f.dialogs.Messages()[0].text,
+        QStringLiteral("Stránka ALARM 2 nebyla načtena z otevřeného souboru. Zapsat ji přesto?"));
+    QCOMPARE(f.dialogs.Messages()[0].caption, QStringLiteral("Zápis"));
+    QVERIFY(f.line.Requests().empty());
+    f.dialogs.QueueAnswer(rq30::DialogAnswer::kYes);
+    f.Click("tl_zapis");
+    QCOMPARE(f.line.Requests().size(), std::size_t{1});
+    QCOMPARE(f.Controller().alarm2.splo, 2.5f);
   }
 
   void lettersInSploGiveOneMessage() {
@@ -303,10 +412,12 @@ class MenuFileTest : public QObject {
     LoadFixture f;
     f.Open();
     const QString path = dir.filePath("letters.ini");
-    WriteFile(path, "[ALARM1]\r\nSPLO=abc\r\nSPHI=80,5\r\n");
+    WriteFile(path, "[ALARM1]\r\nRALA=0\r\nRELE=0\r\nSPLO=abc\r\nSPHI=80,5\r\nHYST=1\r\n");
     f.LoadFile(path);
     const auto messages = f.dialogs.Messages();
-    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages.size(), std::size_t{2});  // and the pages the file lacks
+    QVERIFY(messages[1].text.startsWith(
+        QStringLiteral("Soubor neobsahuje tyto stránky: COMP, ALARM 2")));
     QCOMPARE(messages[0].text, kNotDecimal);
     QCOMPARE(messages[0].caption, QStringLiteral("CHYBA"));
     QCOMPARE(f.Edit("ed_splo1")->text(), QStringLiteral("0"));
@@ -384,7 +495,9 @@ class MenuFileTest : public QObject {
     const float third = f.line.image.setpointList[2];
     const QString cell = f.Cell(1, 1);
     const QString path = dir.filePath("comp.ini");
-    WriteFile(path, "[COMP]\r\nSP[0]=11\r\nSP[1]=12\r\nSP[2]=dvanáct\r\nTEP[0][0]=5\r\n");
+    f.Save(path);
+    SetKeys(path, "COMP",
+            {{"SP[0]", "11"}, {"SP[1]", "12"}, {"SP[2]", "dvanáct"}, {"TEP[0][0]", "5"}});
     f.LoadFile(path);
     const auto messages = f.dialogs.Messages();
     QCOMPARE(messages.size(), std::size_t{1});
@@ -404,7 +517,9 @@ class MenuFileTest : public QObject {
     LoadFixture f;
     f.Open();
     const QString path = dir.filePath("selection.ini");
-    WriteFile(path, "[COMP]\r\nPROG=2\r\nC_PR=7\r\nPOCATEK=99\r\nSP[0]=11,5\r\n");
+    f.Save(path);
+    SetKeys(path, "COMP", {{"PROG", "2"}, {"C_PR", "7"}, {"POCATEK", "99"}, {"SP[0]", "11,5"}});
+    f.dialogs.ClearCalls();
     f.LoadFile(path);
     QVERIFY(f.dialogs.Messages().empty());
     QCOMPARE(f.List("cb_prog_typ")->currentIndex(), 1);

@@ -5,13 +5,16 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QTabBar>
-#include <cstring>
 #include <QtTest>
+#include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "editor_fixture.h"
 #include "field_check.h"
+#include "param_keys.h"
+#include "param_values.h"
 #include "table_layout.h"
 
 using rq30::DialogAnswer;
@@ -177,6 +180,87 @@ class MenuPagesTest : public QObject {
 
  private slots:
   void initTestCase() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia)); }
+
+  // "Zápis" of one changed field sends every other field of its table as
+  // the controller holds it, bit for bit: values a text shows rounded (a
+  // NaN, 21.504, a subnormal), list values outside their lists, whole
+  // numbers beyond what a field shows. Only the field the operator changed
+  // differs in the controller's whole memory afterwards.
+  void writeOfOneFieldKeepsEveryOtherBit_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("ALARM 1") << int(Tmenu_mod::kAlarm1) << "ed_hyst1";
+    QTest::newRow("ALARM 2") << int(Tmenu_mod::kAlarm2) << "ed_splo2";
+    QTest::newRow("PID") << int(Tmenu_mod::kPid) << "ed_ti";
+    QTest::newRow("REGO") << int(Tmenu_mod::kRego) << "ed_dead";
+    QTest::newRow("ONOFF") << int(Tmenu_mod::kOnOff) << "ed_pcoo";
+    QTest::newRow("SENS") << int(Tmenu_mod::kSens) << "ed_offs";
+    QTest::newRow("DACO") << int(Tmenu_mod::kDaco) << "ed_aend";
+    QTest::newRow("OST_") << int(Tmenu_mod::kOstat) << "ed_ophi";
+    QTest::newRow("GO") << int(Tmenu_mod::kGo) << "ed_gomin";
+  }
+  void writeOfOneFieldKeepsEveryOtherBit() {
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    EditorFixture f(Firmware::V3);
+    const float floats[] = {std::numeric_limits<float>::quiet_NaN(),  21.504f, -0.0f,
+                            std::numeric_limits<float>::denorm_min(), 1.0e7f,  -3.333333f};
+    int n = 0;
+    const rq30::paramset::Key* changed = nullptr;
+    f.ChangeController([&](TableImage& m) {
+      for (const auto& key : rq30::paramset::Keys()) {
+        if (key.page != page) continue;
+        if (key.control == field.toStdString()) changed = &key;
+        auto* slot = reinterpret_cast<unsigned char*>(&m) + key.offset;
+        ++n;
+        if (key.slot == rq30::paramset::Slot::kFloat) {
+          std::memcpy(slot, &floats[n % 6], sizeof(float));
+        } else if (key.slot == rq30::paramset::Slot::kInt32) {
+          const int32_t value = n % 2 ? 65535 : 40000 + n;  // beyond a signed 16-bit field
+          std::memcpy(slot, &value, sizeof value);
+        } else if (key.slot == rq30::paramset::Slot::kByte) {
+          *slot = static_cast<unsigned char>(n % 2 ? 250 : 200 + n);  // outside every list
+        }
+      }
+    });
+    QVERIFY(changed);
+    f.Open();
+    f.GoTo(page);
+    const TableImage before = f.Controller();
+    f.Type(field.toUtf8().constData(), QStringLiteral("7"));
+    f.Click("tl_zapis");
+    QVERIFY(f.dialogs.Messages().empty());
+    QCOMPARE(f.line.Requests().size(), std::size_t{1});
+    TableImage expected = before;
+    QVERIFY(rq30::paramset::StoreValue(expected, *changed, "7", ','));
+    const TableImage after = f.Controller();
+    QVERIFY(std::memcmp(&after, &before, sizeof after) != 0);
+    QVERIFY(std::memcmp(&after, &expected, sizeof after) == 0);
+  }
+
+  // The same on the program page: one cell changed, every other setpoint
+  // and time of the program as the controller holds it.
+  void writeOfOneProgramCellKeepsTheOthers() {
+    EditorFixture f(Firmware::V3);
+    f.ChangeController([](TableImage& m) {
+      m.programSelection = {1, 4};  // RAMP, program 4
+      for (int s = 0; s < rq30::kSegments; ++s) {
+        m.programSetpoints[4][s] = 100.0f / (s + 3);  // 33.333332, 25, 20, 16.666666 ...
+        m.programTimes[4][s] = 65535 - s;
+      }
+      m.setpointList[4] = 0.125f;
+    });
+    f.Open();
+    f.GoTo(Tmenu_mod::kComp);
+    const TableImage before = f.Controller();
+    f.Grid()->item(3, 1)->setText(QStringLiteral("42"));
+    f.Click("tl_zapis");
+    QVERIFY(f.dialogs.Messages().empty());
+    TableImage expected = before;
+    expected.programSetpoints[4][2] = 42.0f;
+    const TableImage after = f.Controller();
+    QVERIFY(std::memcmp(&after, &expected, sizeof after) == 0);
+  }
 
   void writeThenReadGivesBackThePage_data() {
     QTest::addColumn<int>("index");

@@ -1,5 +1,6 @@
 // The parameter set file written from a table image and loaded back into
 // one, as the command-line client does it and the editor's controls show it.
+#include "exact_values.h"
 #include "param_file.h"
 #include "param_set.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,9 +116,11 @@ TEST(ParamFile, SavedFromAnImageAsTheEditorShowsIt) {
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   const auto lines = Lines(bytes);
-  // The twelve sections and their keys, then the program's own section
-  // with the firmware the set came from.
-  ASSERT_EQ(lines.size(), std::size_t{kKeyCount + kSectionCount + 2});
+  // The twelve sections and their keys, then the program's own section:
+  // the exact values, the firmware the set came from, the closing line.
+  const auto valued = std::count_if(Keys().begin(), Keys().end(),
+                                    [](const Key& key) { return key.slot != Slot::kNone; });
+  ASSERT_EQ(lines.size(), std::size_t(kKeyCount + kSectionCount + 3 + valued));
   EXPECT_EQ(lines.front(), "[ALARM1]");
   EXPECT_EQ(lines[1], "RALA=3");
   for (const char* line :
@@ -303,15 +307,84 @@ TEST(ParamFile, SavingOverAFileKeepsWhatIsNotOurs) {
   EXPECT_EQ(lines[4], "[alarm1]");
   EXPECT_EQ(lines[5], "rala=3");
   EXPECT_TRUE(HasLine(lines, "POZNAMKA=ano"));
-  // Our own section follows the program's sections.
-  EXPECT_EQ(lines.size(), std::size_t{kKeyCount + kSectionCount + 5 + 2});
+  // Our own section follows the program's sections: its header, an exact
+  // entry per value key, the variant and the closing line.
+  const auto valued = std::count_if(Keys().begin(), Keys().end(),
+                                    [](const Key& key) { return key.slot != Slot::kNone; });
+  EXPECT_EQ(lines.size(), std::size_t(kKeyCount + kSectionCount + 5 + 3 + valued));
 
-  // Unidentified firmware: the section says what it said.
+  // Unidentified firmware: no firmware is named that was not read, and the
+  // earlier save's own is not left behind.
   WriteBytes(path, "[RQ30]\r\nVARIANTA=2\r\n");
   SaveImage(path, Sample(), 0, ',');
-  EXPECT_EQ(FileVariant(IniFile(path)), 2);
+  EXPECT_EQ(FileVariant(IniFile(path)), 0);
   SaveImage(path, Sample(), 3, ',');
   EXPECT_EQ(FileVariant(IniFile(path)), 3);
+}
+
+// The closing line of the own section tells a whole section from one that
+// was cut off or changed; a file without the section (the original
+// program's), and one of an earlier version with the variant alone, are
+// whole files of their kind.
+TEST(OwnSection, ClosingLineTellsAWholeSectionFromACutOne) {
+  TempDir dir;
+  const std::string path = dir.File("own.ini");
+  SaveImage(path, Sample(), 3, ',');
+  const std::string whole = ReadBytes(path);
+  const std::size_t own = whole.find("[RQ30]");
+  const std::size_t entry = whole.find("ALARM1.SPLO=");
+  const std::size_t konec = whole.find("KONEC=");
+  ASSERT_NE(konec, std::string::npos);
+  std::string altered = whole;
+  altered[whole.find('=', entry) + 1] ^= 1;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"saved", whole, true},
+      {"no own section", whole.substr(0, own), true},
+      {"earlier version", whole.substr(0, own) + "[RQ30]\r\nVARIANTA=3\r\n", true},
+      {"only its header", whole.substr(0, own) + "[RQ30]\r\n", false},
+      {"cut inside", whole.substr(0, whole.find('\n', entry) + 1), false},
+      {"cut before the closing line", whole.substr(0, konec), false},
+      {"an entry changed", altered, false},
+      {"closing line cut", whole.substr(0, konec + 9) + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OwnSectionProblem(IniFile::FromBytes(path, c.bytes)).empty(), c.whole);
+  }
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);  // the check value of CRC-32
+}
+
+// A load takes the exact value where the key's text still stands for it,
+// and the key's own value where a person changed it.
+TEST(OwnSection, ExactValueUnlessTheKeyWasChanged) {
+  TempDir dir;
+  const std::string path = dir.File("exact.ini");
+  TableImage saved = Sample();
+  saved.alarm1.splo = 21.504f;
+  saved.pid.pb = std::numeric_limits<float>::quiet_NaN();
+  saved.alarm2.rala = 200;  // outside its list: the key says -1
+  saved.control.tpid = 0;   // position -1 after the shift
+  SaveImage(path, saved, 3, ',');
+  EXPECT_EQ(IniFile(path).ReadString("ALARM2", "RALA", ""), "-1");
+  TableImage loaded = Sample();
+  LoadImage(IniFile(path), loaded, 3, ',');
+  EXPECT_EQ(std::memcmp(&loaded.alarm1, &saved.alarm1, sizeof saved.alarm1), 0);
+  EXPECT_EQ(std::memcmp(&loaded.alarm2, &saved.alarm2, sizeof saved.alarm2), 0);
+  EXPECT_EQ(std::memcmp(&loaded.pid, &saved.pid, sizeof saved.pid), 0);
+  EXPECT_EQ(loaded.control.tpid, 0);
+
+  IniFile edited(path);
+  edited.WriteString("ALARM1", "SPLO", "22,75");
+  edited.WriteString("ALARM2", "RALA", "1");
+  edited.Flush();
+  LoadImage(IniFile(path), loaded, 3, ',');
+  EXPECT_EQ(loaded.alarm1.splo, 22.75f);
+  EXPECT_EQ(loaded.alarm2.rala, 1);
 }
 
 TEST(ParamFile, UnwritableFileIsReportedAndLeftAlone) {
