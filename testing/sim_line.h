@@ -49,7 +49,7 @@ struct SimLineOptions {
   std::vector<uint8_t> addresses = {0};
   // Further controllers on the same line, one at each of these addresses,
   // each with a memory of its own.
-  std::vector<uint8_t> others;
+  std::vector<uint8_t> others = {};
   int com = 1;
   bool openPort = true;   // open the program's SerialPort on COMn
   bool realTime = false;  // let the process run with the wall clock

@@ -277,17 +277,24 @@ TEST_F(ThreeOnALine, CsvJsonAndTextNameEachController) {
 
   o = Ctl({"--json", "--port", "COM1", "--da", "3,4,7", "live", "--interval", "0", "--count", "1"});
   lines = Lines(o.out);
-  ASSERT_EQ(lines.size(), 2u) << o.out;
+  ASSERT_EQ(lines.size(), 3u) << o.out;
   EXPECT_EQ(nlohmann::json::parse(lines[0])["address"], 3);
   EXPECT_EQ(nlohmann::json::parse(lines[1])["address"], 4);
   EXPECT_EQ(nlohmann::json::parse(lines[1])["measured"], -12.25);
+  // The silent one: nulls and the reason, never numbers it did not send.
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["address"], 7);
+  EXPECT_TRUE(nlohmann::json::parse(lines[2])["measured"].is_null()) << lines[2];
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["fault"], "no-reply");
 
   o = Ctl({"--port", "COM1", "--locale", "C", "--da", "3,4,7", "live", "--interval", "0", "--count",
            "1"});
   lines = Lines(o.out);
-  ASSERT_EQ(lines.size(), 2u) << o.out;
+  ASSERT_EQ(lines.size(), 3u) << o.out;
   EXPECT_EQ(lines[0].rfind("3: 21.50; 55.00; 52.3; ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("4: -12.25; 0.50; 100.0; PORUCHA;", 0), 0u) << lines[1];
+  // The silent one keeps its place in the records, flagged.
+  EXPECT_EQ(lines[2].rfind("7: ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("; bez odezvy;"), std::string::npos) << lines[2];
 }
 
 // Addresses are a list, added to by a repeated --da and refused where a
