@@ -84,7 +84,9 @@ ParameterFile OpenParameterFile(const std::string& path, const std::string& what
     throw Refusal(what + ": " + path + " is not a parameter set: " + why + "; nothing written");
   }
   const int variant = paramset::FileVariant(ini);
-  return {std::move(ini), variant, paramset::OwnSectionProblem(ini)};
+  // Before the move below: the members are initialised in order.
+  std::string ownSection = paramset::OwnSectionProblem(ini);
+  return {std::move(ini), variant, std::move(ownSection)};
 }
 
 // The file's values of the plan in the image, or a refusal naming every bad one.

@@ -155,7 +155,12 @@ void TFormZaznam::DownloadDone(const rq30::RecordDownloadResult& result) {
     if (!failedTables_.isEmpty()) failedTables_ += QStringLiteral(", ");
     failedTables_ += QString::number(table);
   }
-  ShowListing(result.download);
+  // The window lists what the table image holds, as it always did, and
+  // names what did not come beside the list and before a save.
+  rq30::RecordDownload shown = result.download;
+  shown.rateKnown = shown.pointersKnown = true;
+  for (bool& known : shown.blockKnown) known = true;
+  ShowListing(shown);
   ui->bargraf->hide();
   SetBusy(false);
 }
@@ -174,9 +179,10 @@ void TFormZaznam::ShowListing(const rq30::RecordDownload& download) {
 }
 
 void TFormZaznam::tl_ulozitClick() {
-  // A listing without the recording rate or the ring index has lost its
-  // header's numbers or every value.
-  if (!failedTables_.isEmpty() &&
+  // A listing without the recording rate or the ring index has numbers of
+  // an earlier download in its header or order: one question, as for
+  // missed blocks.
+  if (failedBlocks_.isEmpty() && !failedTables_.isEmpty() &&
       rq30::Dialogs().Message(QStringLiteral("Výpis je neúplný: tabulky %1 se nepodařilo "
                                              "přečíst.\nPřesto jej uložit?")
                                   .arg(failedTables_),

@@ -65,8 +65,8 @@ class TFormZaznam : public QDialog {
   PauseFn pause_;
   ClockFn clock_;
   QString fileName_;  // offered by the next save dialog
-  // Blocks the last download could not read: the listing leaves their
-  // values empty.
+  // Blocks the last download could not read: the listing holds older
+  // values there (or zeros).
   QString failedBlocks_;
   QString failedTables_;  // 10, 12: the recording rate, the ring index
   class QLabel* lb_chyby = nullptr;

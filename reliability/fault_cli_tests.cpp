@@ -127,7 +127,9 @@ const ReadFault kReadFaults[] = {
      "rq30ctl: device type: no valid answer from the controller\n", nullptr, true},
     // The listing still comes, from what could be read, as in the record window.
     {"record blocks cut short", [](Line& l) { l.tamper->CutReplies(1000, 30); }, "records",
-     "rq30ctl: record memory: some blocks did not arrive\n", nullptr, true},
+     "rq30ctl: record memory: no valid answer for table 12, blocks 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, "
+     "10, 11, 12, 13, 14, 15\n",
+     nullptr, true},
     {"refused write",
      [](Line& l) {
        rq30::sim::Faults f;

@@ -248,13 +248,21 @@ TEST(ParamsLoad, RefusesBeforeWritingAnything) {
   };
   const Case cases[] = {
       {"empty", "", {}, "the file is empty"},
-      {"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), {}, "not text"},
+      {"binary",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10),
+       {},
+       "not text"},
       {"UTF-16", utf16, {}, "not text"},
       {"truncated", saved.substr(0, saved.size() / 2), {}, "missing"},
       {"no COMP", saved.substr(0, comp), {}, "no [COMP] section"},
-      {"other variant", saved, {{"RQ30", "VARIANTA", "3"}}, "firmware 3"},
+      // A firmware 2 set has no start time: as firmware 3's it is not whole.
+      {"other variant", saved, {{"RQ30", "VARIANTA", "3"}}, "is incomplete: it has no [GO] DATE"},
       {"list position outside", saved, {{"GO", "PUC", "4"}}, "GO/PUC: position 4"},
-      {"outside without variant", saved, {{"RQ30", "VARIANTA", ""}, {"GO", "PUC", "3"}},
+      {"outside without variant",
+       saved,
+       {{"RQ30", "VARIANTA", ""}, {"GO", "PUC", "3"}},
        "GO/PUC: position 3"},
       {"alarm mode outside", saved, {{"ALARM2", "RALA", "7"}}, "ALARM2/RALA"},
       {"float out of range", saved, {{"DACO", "AEND", "1e39"}}, "DACO/AEND"},
@@ -738,8 +746,7 @@ TEST(ParamsLoad, RefusesAFileCutAtAnyLine) {
     if (end == own) continue;
     WriteBytes(cut, whole.substr(0, end));
     const Result r = Ctl({"--da", "16", "params", "load", cut});
-    if (r.code != 2) WriteBytes("/tmp/i24-whole.ini", whole);
-    ASSERT_EQ(r.code, 2) << "cut at " << end << " after \"" << whole.substr(end > 40 ? end - 40 : 0, 40) << "\": " << r.out << r.err;
+    ASSERT_EQ(r.code, 2) << "cut at " << end << ": " << r.out << r.err;
     ASSERT_EQ(Writes(line), 0) << "cut at " << end;
     ++refused;
   }

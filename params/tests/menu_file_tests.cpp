@@ -117,8 +117,9 @@ class MenuFileTest : public QObject {
       QCOMPARE(Value(path, "COMP", "TEP[7][0]"), QStringLiteral("21.75"));
       QCOMPARE(Value(path, "COMP", "CAS[9][19]"), QStringLiteral("33"));
     }
+    // Only firmware 3 has a start time: elsewhere no preset is saved for it.
     QCOMPARE(Value(path, "GO", "DATE"),
-             firmware == int(Firmware::V3) ? QStringLiteral("12") : QStringLiteral("0"));
+             firmware == int(Firmware::V3) ? QStringLiteral("12") : QStringLiteral("<none>"));
 
     f.line.port.ClosePort();  // the client opens COM1 itself
     const QString cliPath = dir.filePath("rq30ctl.ini");
@@ -547,7 +548,9 @@ class MenuFileTest : public QObject {
       f.Type("ed_comp", QStringLiteral("abc"));
       const QString path = dir.filePath("sp3.ini");
       f.Save(path);
-      QCOMPARE(Value(path, "COMP", "SP"), QStringLiteral("0,00"));
+      // Firmware 3 keeps its setpoint in the setpoint list: table 0 is
+      // never read, so its SP is not saved.
+      QCOMPARE(Value(path, "COMP", "SP"), QStringLiteral("<none>"));
       f.LoadFile(path);
       QVERIFY(f.dialogs.Messages().empty());
     }

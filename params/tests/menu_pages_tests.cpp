@@ -625,11 +625,13 @@ class MenuPagesTest : public QObject {
     QCOMPARE(f.List("cb_rala1")->currentIndex(), -1);
     // No mode: the lower limit is greyed like CONS.
     QCOMPARE(f.Edit("ed_splo1")->palette().color(QPalette::Base), QColor(192, 192, 192));
+    // The list the operator left alone keeps the controller's value: a
+    // page change and "Zápis" send 7 back, never 255 for "no selection".
     f.GoTo(Tmenu_mod::kPid);
-    QCOMPARE(int(f.line.image.alarm1.rala), 255);
+    QCOMPARE(int(f.line.image.alarm1.rala), 7);
     f.GoTo(Tmenu_mod::kAlarm1);
     f.Click("tl_zapis");
-    QCOMPARE(int(f.Controller().alarm1.rala), 255);
+    QCOMPARE(int(f.Controller().alarm1.rala), 7);
   }
 
   // A failed exchange says so under "Komunikace"; a failed read still shows
