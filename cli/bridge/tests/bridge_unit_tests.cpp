@@ -175,6 +175,7 @@ TEST(BridgeOptions, PasswordFileMustBePrivate) {
     EXPECT_EQ(ReadPasswordFile(path), "s3cret") << std::oct << mode;
   }
   EXPECT_THROW(ReadPasswordFile(home.Dir() + "/missing"), BridgeUsageError);
+  chmod(path.c_str(), 0600);  // writable again for its owner (root writes a 0400 file anyway)
   {
     std::ofstream f(path, std::ios::trunc);
     f << "\n";
