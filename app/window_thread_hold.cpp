@@ -1,6 +1,7 @@
 #include "window_thread_hold.h"
 
 #include <QThread>
+#include <chrono>
 
 namespace rq30 {
 

@@ -17,6 +17,7 @@ namespace rq30 {
 class WindowThreadHold : public QObject {
  public:
   WindowThreadHold(LinkWorker& worker, Link& link);
+  // Stops the worker and waits until it is idle.
   ~WindowThreadHold() override;
 
  private:
