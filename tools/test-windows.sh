@@ -61,7 +61,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 gcc_dll_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 winpath() { echo "Z:${1//\//\\}"; }
 export WINEPATH="$(winpath "$qt/bin");$(winpath "$gcc_dll_dir");$(winpath /usr/x86_64-w64-mingw32/lib)"
-export QT_PLUGIN_PATH="$(winpath "$qt/plugins")"
+# Wine passes no QT_* variable of Linux on; WINEQT_* arrives as QT_*.
+export WINEQT_PLUGIN_PATH="$(winpath "$qt/plugins")"
 unset DISPLAY WAYLAND_DISPLAY  # until the script's own display runs
 wine=$(command -v wine)
 missing_port=$out/no-such-port  # never created

@@ -14,7 +14,7 @@ failures=0
 pid=
 # The program must run from its own folder, with the DLLs and plugins it
 # carries, not with those the build's tests borrow from Qt's cache.
-unset WINEPATH QT_PLUGIN_PATH
+unset WINEPATH WINEQT_PLUGIN_PATH
 
 fail() {
   echo "FAIL: $*"
