@@ -221,6 +221,10 @@ class WindowsUnderWine : public QObject {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Program program;
+    // Alarm 1 as the simulator starts: the serial port's tests on COM1
+    // write other values into it.
+    program.image.alarm1 = {0.0f, 80.0f, 1.0f, 0, 1};
+    QCOMPARE(program.link.WriteTable(1), 1);
     Tload_form& loader = program.windows->loader;
     Tmenu_mod& editor = program.windows->editor;
     loader.show();
