@@ -114,6 +114,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
-if(RQ30_WITH_QT AND RQ30_WITH_TESTS)
+# Of the Linux package; the Windows program carries Qt's Czech texts in its
+# own folder (packaging/windows/deploy.sh).
+if(RQ30_WITH_QT AND RQ30_WITH_TESTS AND NOT WIN32)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_BINARY_DIR}/packaging/tests)
 endif()
