@@ -232,7 +232,9 @@ class WindowsUnderWine : public QObject {
     QCOMPARE(loader.FirmwareVariant(), 3);
     editor.SetFirmwareVariant(loader.FirmwareVariant());
     editor.show();
-    QCOMPARE(Find<QLineEdit>(editor, "ed_sphi1")->text(), QStringLiteral("80,00"));
+    // The editor fills its pages from the table image once it is up.
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QLineEdit>(editor, "ed_sphi1")->text(), QStringLiteral("80,00"),
+                              kTimeoutMs);
 
     const QString path = dir.filePath("VTQ 45.INI");
     program.dialogs.QueueFile(path);
