@@ -192,7 +192,12 @@ class FileSafetyTest : public QObject {
         auto* editor = new Tmenu_mod(image, link);
         window.reset(editor);
         dialogs.QueueFile(path);
-        write = [editor] { editor->findChild<QPushButton*>("tl_ulozit")->click(); };
+        // Nothing was read from a controller: the editor asks before saving
+        // a set without those sections.
+        write = [editor, &dialogs] {
+          dialogs.QueueAnswer(rq30::DialogAnswer::kYes);
+          editor->findChild<QPushButton*>("tl_ulozit")->click();
+        };
         break;
       }
       case Writer::kSettings: {
@@ -214,9 +219,10 @@ class FileSafetyTest : public QObject {
     folder.Lift();
 
     auto messages = dialogs.Messages();
-    if (Writer(writer) == Writer::kListing && !messages.empty() &&
-        messages[0].caption == QStringLiteral("Dotaz")) {
-      messages.erase(messages.begin());  // "Výpis je neúplný", answered Yes
+    if ((Writer(writer) == Writer::kListing || Writer(writer) == Writer::kParameterSet) &&
+        !messages.empty() && messages[0].caption == QStringLiteral("Dotaz")) {
+      // "Výpis je neúplný" or "Tyto části sady nebyly přečteny", answered Yes
+      messages.erase(messages.begin());
     }
     QCOMPARE(messages.size(), size_t(1));
     QCOMPARE(messages[0].text, message);

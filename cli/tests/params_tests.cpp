@@ -255,7 +255,8 @@ TEST(ParamsLoad, RefusesBeforeWritingAnything) {
        {},
        "not text"},
       {"UTF-16", utf16, {}, "not text"},
-      {"truncated", saved.substr(0, saved.size() / 2), {}, "missing"},
+      // Half the file ends inside the own section, which is long.
+      {"truncated", saved.substr(0, saved.size() / 2), {}, "the file was cut off"},
       {"no COMP", saved.substr(0, comp), {}, "no [COMP] section"},
       // A firmware 2 set has no start time: as firmware 3's it is not whole.
       {"other variant", saved, {{"RQ30", "VARIANTA", "3"}}, "is incomplete: it has no [GO] DATE"},

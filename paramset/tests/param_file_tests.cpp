@@ -129,9 +129,11 @@ TEST(ParamFile, SavedFromAnImageAsTheEditorShowsIt) {
         "TEP[2][15]=215,25", "CAS[2][15]=55", "[COMP]"}) {
     EXPECT_TRUE(HasLine(lines, line)) << line;
   }
-  EXPECT_EQ(lines[lines.size() - 3], "CAS[9][19]=199");
-  EXPECT_EQ(lines[lines.size() - 2], "[RQ30]");
-  EXPECT_EQ(lines.back(), "VARIANTA=3");
+  EXPECT_TRUE(HasLine(lines, "CAS[9][19]=199"));
+  EXPECT_TRUE(HasLine(lines, "[RQ30]"));
+  EXPECT_EQ(lines[lines.size() - 3], "COMP.CAS[9][19]=199");
+  EXPECT_EQ(lines[lines.size() - 2], "VARIANTA=3");
+  EXPECT_EQ(lines.back().rfind("KONEC=", 0), 0u) << lines.back();
   EXPECT_EQ(bytes.find("\n"), bytes.find("\r\n") + 1) << "a bare LF";
 }
 
