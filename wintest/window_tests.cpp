@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +94,19 @@ struct Program {
     windows->main.close();
     windows.reset();
   }
+  // The serial port's tests on COM1 write other setpoints: the simulator's
+  // start value is put back, and awaited until its process has taken it.
+  void PutSetpointBack() {
+    if (link.ReadTable(0) != 1) qFatal("table 0 does not read from COM1");
+    image.sp = 60.0f;
+    if (link.WriteTable(0) != 1) qFatal("table 0 is not written to COM1");
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!deadline.hasExpired()) {
+      if (link.ReadTable(11) == 1 && image.live.setpoint == 60.0f) return;
+      QTest::qWait(50);
+    }
+    qFatal("the simulator did not take the setpoint back");
+  }
   Tvtq45& Main() { return windows->main; }
 
   rq30::TableImage image{};
@@ -114,6 +128,7 @@ class WindowsUnderWine : public QObject {
   void mainWindowReadsTheControllerAndStoresItsSettings() {
     {
       Program program;
+      program.PutSetpointBack();
       Tvtq45& main = program.Main();
       main.show();
       Find<QPushButton>(main, "tl_precist")->click();
@@ -143,6 +158,7 @@ class WindowsUnderWine : public QObject {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("měření.txt");
     Program program;
+    program.PutSetpointBack();
     Tvtq45& main = program.Main();
     QDateTime now(QDate(2026, 12, 6), QTime(9, 5, 7));
     main.SetClock([&] { return now; });
