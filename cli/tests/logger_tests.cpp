@@ -90,7 +90,7 @@ TEST(Rq30ctlLogger, AnHourAtOneSecondHoldsThirtySixHundredRecordsOnTheGrid) {
   ASSERT_EQ(lines.size(), 3u + 3600u);
   // 12:00:00 up to 12:59:59, each second once, none twice, none left out.
   for (int i = 0; i < 3600; ++i) {
-    char time[16];
+    char time[32];  // room for any int the format could take
     std::snprintf(time, sizeof time, "12:%02d:%02d;", i / 60, i % 60);
     ASSERT_NE(lines[3 + i].find(std::string(";   ") + time), std::string::npos)
         << "record " << i << ": " << lines[3 + i];

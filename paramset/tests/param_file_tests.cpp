@@ -14,6 +14,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -375,9 +376,21 @@ TEST(OwnSection, ExactValueUnlessTheKeyWasChanged) {
   EXPECT_EQ(IniFile(path).ReadString("ALARM2", "RALA", ""), "-1");
   TableImage loaded = Sample();
   LoadImage(IniFile(path), loaded, 3, ',');
-  EXPECT_EQ(std::memcmp(&loaded.alarm1, &saved.alarm1, sizeof saved.alarm1), 0);
-  EXPECT_EQ(std::memcmp(&loaded.alarm2, &saved.alarm2, sizeof saved.alarm2), 0);
-  EXPECT_EQ(std::memcmp(&loaded.pid, &saved.pid, sizeof saved.pid), 0);
+  // Field by field, bit for bit: a whole-struct compare would take in the
+  // padding, which no load writes.
+  const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const auto& [l, s] : {std::pair{&loaded.alarm1, &saved.alarm1},
+                             std::pair{&loaded.alarm2, &saved.alarm2}}) {
+    EXPECT_TRUE(sameBits(l->splo, s->splo));
+    EXPECT_TRUE(sameBits(l->sphi, s->sphi));
+    EXPECT_TRUE(sameBits(l->hyst, s->hyst));
+    EXPECT_EQ(l->rala, s->rala);
+    EXPECT_EQ(l->rele, s->rele);
+  }
+  EXPECT_TRUE(sameBits(loaded.pid.pb, saved.pid.pb));
+  EXPECT_TRUE(sameBits(loaded.pid.intg, saved.pid.intg));
+  EXPECT_TRUE(sameBits(loaded.pid.der, saved.pid.der));
+  EXPECT_EQ(loaded.pid.tune, saved.pid.tune);
   EXPECT_EQ(loaded.control.tpid, 0);
 
   IniFile edited(path);
