@@ -10,28 +10,12 @@ wine=$1
 exe=$2
 forget=$3
 work=$4
-failures=0
-pid=
 # The program must run from its own folder, with the DLLs and plugins it
 # carries, not with those the build's tests borrow from Qt's cache.
 unset WINEPATH WINEQT_PLUGIN_PATH
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
-finish() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
-  [ "$failures" -eq 0 ]
-  exit
-}
-trap finish EXIT
+. "$(dirname "$0")/wine_script.sh"
 
-[ -n "${DISPLAY:-}" ] || { fail "no X display (DISPLAY is not set)"; exit; }
 rm -rf "$work"
 mkdir -p "$work"
 log=$work/mereni.txt
@@ -50,9 +34,6 @@ fi
 "$wine" "$exe" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
 
-window() {  # title pattern: the id of the visible window, waiting up to 60 s
-  timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
-}
 main=$(window '^VTQ 45$')
 if [ -z "$main" ]; then
   fail "the main window did not show"

@@ -10,33 +10,12 @@ wine=$1
 setup=$2
 forget=$3
 work=$4
-failures=0
-pid=
 # The program must run from its own folder, with the DLLs and plugins it
 # carries, not with those the build's tests borrow from Qt's cache.
 unset WINEPATH WINEQT_PLUGIN_PATH
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
-check() {  # what, command...
-  local what=$1
-  shift
-  if "$@" >/dev/null 2>&1; then ok "$what"; else fail "$what"; fi
-}
-finish() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
-  [ "$failures" -eq 0 ]
-  exit
-}
-trap finish EXIT
+. "$(dirname "$0")/wine_script.sh"
 
-[ -n "${DISPLAY:-}" ] || { fail "no X display (DISPLAY is not set)"; exit; }
 [ -f "$setup" ] || { fail "no installer at $setup"; exit; }
 rm -rf "$work"
 mkdir -p "$work"
@@ -75,7 +54,7 @@ check "Programs and Features: version" grep -Eq 'DisplayVersion[[:space:]]+REG_S
 "$wine" "$forget" 1 || fail "COM1 did not open for the parity reset"
 "$wine" "$dir/rq30.exe" >"$work/out.txt" 2>"$work/err.txt" &
 pid=$!
-main=$(timeout 60 xdotool search --sync --onlyvisible --name '^VTQ 45$' 2>/dev/null | head -n 1)
+main=$(window '^VTQ 45$')
 if [ -n "$main" ]; then
   ok "the installed program shows its main window"
   sleep 1
